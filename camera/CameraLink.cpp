@@ -1,0 +1,62 @@
+#include "camera/CameraLink.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::atomic<std::uint32_t> g_nextInstanceId{1};
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::uint32_t, CCameraLink*> links;
+};
+
+Registry& Links()
+{
+    static Registry registry;
+    return registry;
+}
+
+std::uint32_t TakeInstanceId() { return g_nextInstanceId.fetch_add(1); }
+
+}  // namespace
+
+CCameraLink::CCameraLink(ISettings* settings)
+    : OrvParamStorage(TakeInstanceId()),
+      m_nInstanceId(OwnerId()),
+      m_pSettings(settings ? settings : &ApplicationLinkSettings())
+{
+    {
+        Registry& registry = Links();
+        std::lock_guard lock(registry.mutex);
+        registry.links[m_nInstanceId] = this;
+    }
+    m_nTimeout = Settings().GetInt(comm::kSection, comm::kTimeout, comm::kTimeoutDefault);
+    m_nWriteReadByByte = Settings().GetInt(comm::kSection, comm::kWriteReadByByte, 0);
+    m_bCheckErrorDisabled = Settings().GetInt(comm::kSection, comm::kCheckErrorDisabled, 1) == 1 ? 1 : 0;
+}
+
+CCameraLink::~CCameraLink()
+{
+    ReleaseChannelLocked();
+    Registry& registry = Links();
+    std::lock_guard lock(registry.mutex);
+    registry.links.erase(m_nInstanceId);
+}
+
+CCameraLink* CCameraLink::FindParamStorageById(std::uint32_t id)
+{
+    Registry& registry = Links();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.links.find(id);
+    return it == registry.links.end() ? nullptr : it->second;
+}
+
+int CCameraLink::SetParamIntIfOnline(const char* name, std::int64_t value, bool notify, bool force)
+{
+    if (!force && !m_bOnline)
+        return link_result::kOffline;
+    return SetParamInt(name, value, notify);
+}
