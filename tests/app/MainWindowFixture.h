@@ -85,15 +85,16 @@ protected:
         emu.SetRegister(reg.address, (word & ~field) | ((value & reg.mask) << reg.shift));
     }
 
-    /// A window whose link is on the emulated camera's port and marked connected, without
-    /// running the identification.
-    void ConnectWithoutIdentification()
+    /// A window whose link is on the emulated camera's port, the camera identified and its
+    /// configuration rebuilt, as a port selection leaves it.
+    void ConnectAndConfigure()
     {
         window->m_Link.SetPortIndex(0);
         ASSERT_EQ(window->m_Link.Init(CLSER_EMU_PATH), 0);
-        window->m_Link.GoOnline();
         window->m_Link.SetIdentified(true);
-        window->m_bConnected = true;
+        window->m_Link.ReadCameraInfo();
+        window->SetDefault();
+        ASSERT_TRUE(window->Connected()) << camera::ConnectionStateName(window->Connection());
     }
 
     /// A library folder holding only the emulated serial library, named as the scan finds it.
