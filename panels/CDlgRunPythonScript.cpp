@@ -122,6 +122,10 @@ void CDlgRunPythonScript::BuildTemplate()
     m_pOutputTimer = new QTimer(this);
     m_pOutputTimer->setInterval(kOutputPollMs);
     connect(m_pOutputTimer, &QTimer::timeout, this, [this] { PollJob(); });
+    m_pClickGuard = new QTimer(this);
+    m_pClickGuard->setSingleShot(true);
+    m_pClickGuard->setInterval(kClickGuardMs);
+    connect(m_pClickGuard, &QTimer::timeout, this, [this] { m_btnSend->setEnabled(true); });
 }
 
 bool CDlgRunPythonScript::OnInitDialog()
@@ -142,7 +146,9 @@ bool CDlgRunPythonScript::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
 {
     switch (wnd::LoWord(wParam)) {
     case IDC_SEND:
-        OnBnClickedSend();
+        // A click that came while the button changed its meaning was meant for the other one.
+        if (!m_pClickGuard->isActive())
+            OnBnClickedSend();
         return true;
     case IDC_CLEAR:
         OnBnClickedClear();
@@ -402,7 +408,10 @@ void CDlgRunPythonScript::SetJobControls(bool running)
 {
     m_lbScripts->setEnabled(!running);
     m_editCommand->setReadOnly(running);
+    // Disabled, a pressed button also drops the release that would click it.
+    m_btnSend->setEnabled(false);
     m_btnSend->setText(QString::fromLatin1(running ? "Stop" : "Send"));
+    m_pClickGuard->start();
     if (!running && focusWidget() == nullptr)
         m_editCommand->setFocus();
 }
