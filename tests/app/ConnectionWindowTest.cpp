@@ -4,11 +4,11 @@
 #include "app/CCorvel_5Dlg.h"
 
 #include "app/CPanelSlot.h"
-#include "app/CPortSelector.h"
 #include "controls/CDrawButton.h"
 #include "controls/DlgItem.h"
 #include "controls/IconResource.h"
 #include "controls/LastConfig.h"
+#include "emulator/CameraModel.h"
 #include "emulator/RegisterImage.h"
 #include "panels/CDlgCameraInfo.h"
 #include "tools/CTerminal.h"
@@ -30,13 +30,10 @@ namespace {
 using namespace corvel::test;
 using S = camera::ConnectionState;
 
-constexpr std::uint16_t kPing = 0x600C;
-constexpr std::uint16_t kCamCode = 0x603C;
-constexpr std::uint16_t kCcdType = 0x6004;
-constexpr std::uint16_t kBootFrom = 0x5000;
-constexpr std::uint16_t kModelText = 0x7028;
-constexpr std::uint16_t kSerialText = 0x7010;
-constexpr std::uint16_t kBaudRate = 0x0604;
+constexpr std::uint16_t kPing = emu::kPingRegister;
+constexpr std::uint16_t kCamCode = emu::kCamCodeRegister;
+constexpr std::uint16_t kModelText = emu::kModelTextRegister;
+constexpr std::uint16_t kSerialText = emu::kSerialTextRegister;
 constexpr char kDashes[] = "---------";
 
 const emu::Fault kRefused{emu::FaultKind::Refuse, 0x04, 0, 0, 0};
@@ -259,18 +256,8 @@ TEST_F(ConnectionWindowTest, CameraWithoutItsMapIsWatchedAndACameraThatComesBack
     EXPECT_EQ(w.Connection(), S::NoAnswer);
     EXPECT_EQ(w.CameraLabelText().toStdString(), "Not Detected");
     EXPECT_EQ(w.StatusIconId(), wnd::IDI_STATUS_NO_CAMERA);
-    {
-        // Switch Port lists the held port without the camera that went.
-        ScopedEnv path("CLSERIALPATH", EmulatedLibraryFolder().string());
-        CPortSelector selector(&w, &settings, &clock);
-        selector.m_listPorts = [] { return std::vector<std::string>{}; };
-        ASSERT_TRUE(selector.OnInitDialog());
-        const int row = selector.CurrentRow();
-        ASSERT_GE(row, 0);
-        ASSERT_LT(row, static_cast<int>(selector.Rows().size()));
-        EXPECT_EQ(selector.Rows()[static_cast<std::size_t>(row)].port, "00");
-        EXPECT_EQ(selector.Rows()[static_cast<std::size_t>(row)].camera, "none");
-    }
+    // Switch Port lists the held port without the camera that went.
+    EXPECT_EQ(HeldPortRow(w), (std::pair<std::string, std::string>{"00", "none"}));
 
     // A known camera on the same path: found, identified and configured within 15 s of ticks.
     emu.LoadRegisters(emu::CameraRegistersFor(*BuiltinMap(kMap170), 4));
@@ -329,10 +316,9 @@ TEST_F(ConnectionWindowTest, CameraWhoseIdentificationFailsShowsNothingOfTheCame
     EXPECT_FALSE(w.Timers().IsRunning(CCorvel_5Dlg::TIMER_EXPOSURE));
     EXPECT_TRUE(w.Timers().IsRunning(CCorvel_5Dlg::TIMER_FRAME_TIME));
     // Only the identification registers were read: no register of the map before.
-    const std::set<std::uint16_t> identification = {kPing,           kCamCode,          kCcdType,
-                                                    kBootFrom,       kModelText,        kModelText + 4,
-                                                    kModelText + 8,  kModelText + 12,   kModelText + 16,
-                                                    kSerialText,     kSerialText + 4};
+    const std::set<std::uint16_t> identification = {
+        kPing,          kCamCode,       emu::kCcdTypeRegister, emu::kBootFromRegister, kModelText, kModelText + 4,
+        kModelText + 8, kModelText + 12, kModelText + 16,      kSerialText,            kSerialText + 4};
     ASSERT_FALSE(cameBack.empty());
     for (std::uint16_t address : cameBack)
         EXPECT_TRUE(identification.count(address)) << std::hex << address;
@@ -424,7 +410,7 @@ TEST_F(ConnectionWindowTest, DemoCameraTicksTheRateItsLineUses)
 {
     emu.SetCameraBaud(9600);
     const emu::RegisterImage image = emu::CameraRegistersFor(*BuiltinMap(kMap170), 4);
-    ASSERT_NE(image.at(kBaudRate) & 0x07u, 0u) << "the map names another rate than the line's";
+    ASSERT_NE(image.at(emu::kBaudRateRegister) & 0x07u, 0u) << "the map names another rate than the line's";
     emu.LoadRegisters(image);
     CCorvel_5Dlg& w = Start();
     ASSERT_EQ(w.Connection(), S::Configured);
@@ -434,7 +420,7 @@ TEST_F(ConnectionWindowTest, DemoCameraTicksTheRateItsLineUses)
     bool readAtItsRate = false;
     for (const emu::FrameRecord& f : emu.Frames())
         readAtItsRate = readAtItsRate || (f.bytes.size() == 3 && f.bytes[0] == 0x52 &&
-                                          ((f.bytes[1] << 8) | f.bytes[2]) == kBaudRate && f.hostBaud == 9600);
+                                          ((f.bytes[1] << 8) | f.bytes[2]) == emu::kBaudRateRegister && f.hostBaud == 9600);
     EXPECT_TRUE(readAtItsRate) << "its rate register read over its line";
 }
 

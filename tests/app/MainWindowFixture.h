@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/CCorvel_5Dlg.h"
+#include "app/CPortSelector.h"
 
 #include "camera/RegisterLink.h"
 #include "catalogues/ConfigurationTable.h"
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvel::test {
@@ -95,6 +97,20 @@ protected:
         window->m_Link.ReadCameraInfo();
         window->SetDefault();
         ASSERT_TRUE(window->Connected()) << camera::ConnectionStateName(window->Connection());
+    }
+
+    /// The row Switch Port preselects for the window's held library port, scanning no serial
+    /// port: its port and camera columns ("", "" when there is no such row).
+    std::pair<std::string, std::string> HeldPortRow(CCorvel_5Dlg& w)
+    {
+        ScopedEnv path("CLSERIALPATH", EmulatedLibraryFolder().string());
+        CPortSelector selector(&w, &settings, &clock);
+        selector.m_listPorts = [] { return std::vector<std::string>{}; };
+        const int row = selector.OnInitDialog() ? selector.CurrentRow() : -1;
+        if (row < 0 || row >= static_cast<int>(selector.Rows().size()))
+            return {};
+        const auto& shown = selector.Rows()[static_cast<std::size_t>(row)];
+        return {shown.port, shown.camera};
     }
 
     /// A library folder holding only the emulated serial library, named as the scan finds it.

@@ -610,7 +610,6 @@ TEST_F(MainWindowLinkTest, SwitchPortListsTheCurrentPortAsTheCurrentCamera)
 // answering there, as if it had been found.
 TEST_F(MainWindowLinkTest, SwitchPortNamesNoCameraOnAHeldPortWhoseCameraIsSilent)
 {
-    ScopedEnv path("CLSERIALPATH", EmulatedLibraryFolder().string());
     CCorvel_5Dlg& w = MakeWindow();
     StartOnLibraryPort(w);
     emu.SetCameraBaud(4800);
@@ -618,15 +617,7 @@ TEST_F(MainWindowLinkTest, SwitchPortNamesNoCameraOnAHeldPortWhoseCameraIsSilent
         PollAll(w);
     ASSERT_FALSE(w.Connected());
     ASSERT_FALSE(w.m_Link.m_strModelName.empty());
-
-    CPortSelector selector(&w, &settings, &clock);
-    selector.m_listPorts = [] { return std::vector<std::string>{}; };
-    ASSERT_TRUE(selector.OnInitDialog());
-    const int row = selector.CurrentRow();
-    ASSERT_GE(row, 0);
-    ASSERT_LT(row, static_cast<int>(selector.Rows().size()));
-    EXPECT_EQ(selector.Rows()[static_cast<std::size_t>(row)].port, "00");
-    EXPECT_EQ(selector.Rows()[static_cast<std::size_t>(row)].camera, "none");
+    EXPECT_EQ(HeldPortRow(w), (std::pair<std::string, std::string>{"00", "none"}));
 }
 
 // Example failure: the About box shows "00.00.00", "Mono" and "Date //" for reads that failed.
