@@ -711,6 +711,59 @@ TEST_F(ScriptPanelTest, ExitDuringARunAsksThenEndsWithinSeconds)
     EXPECT_FALSE(script::PythonHost::Instance().Running());
 }
 
+struct EndCase {
+    const char* name;
+    std::function<void(CCorvel_5Dlg&)> end;  ///< ends the program as the operator or the system does
+};
+
+class ScriptPanelEndTest : public ScriptPanelTest, public ::testing::WithParamInterface<EndCase> {};
+
+// Example failure: the program's end waits for a script that will not stop (it catches the stop,
+// then sits in a call into C), so a logout's kill comes first; or the settings are written only
+// after the script was given its seconds, and a kill loses them.
+TEST_P(ScriptPanelEndTest, SavesTheSettingsThenLeavesAScriptThatWillNotStop)
+{
+    const std::filesystem::path copy = dir / "settings-at-stop.ini";
+    const std::string path = Script("stubborn.py",
+                                    "import ctypes, shutil, time\n"
+                                    "print('started')\n"
+                                    "try:\n"
+                                    "    while True:\n"
+                                    "        time.sleep(0.05)\n"
+                                    "except KeyboardInterrupt:\n"
+                                    "    shutil.copy(r'" + (dir / "Corvel.ini").string() + "', r'" + copy.string() + "')\n"
+                                    "    ctypes.PyDLL(None).sleep(8)\n");  // holds the interpreter
+    CDlgRunPythonScript* panel = OpenScripts((path + "\n").c_str());
+    ASSERT_NE(panel, nullptr);
+    COptionDialog* gainPanel = ShownPanel(0);
+    ASSERT_NE(gainPanel, nullptr);
+    DoubleClickRow(panel, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->OutputText().contains("started"); }, kJobTimeoutMs));
+    // The operator moved a panel: its place is a setting the end saves.
+    gainPanel->m_bDocked = false;
+    gainPanel->move(123, 45);
+    const std::string place = lastconfig::FormatPanelPos({false, gainPanel->x(), gainPanel->y()});
+    wnd::ScopedMessageBoxHandler boxes{[&](const wnd::MessageBoxRequest&) { return wnd::IDYES; }};
+    window->show();
+
+    const auto start = std::chrono::steady_clock::now();
+    GetParam().end(*window);
+    window.reset();  // what follows the event loop's end
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(6)) << "the end waited for the script's call";
+    EXPECT_NE(ReadText(dir / "Corvel.ini").find(place), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(copy)) << "the stop never reached the script";
+    EXPECT_NE(ReadText(copy).find(place), std::string::npos) << "the stop came before the settings were saved";
+    // The script left behind ends with its call; the interpreter serves the next console.
+    EXPECT_TRUE(script::PythonHost::Instance().WaitIdle(std::chrono::milliseconds(kJobTimeoutMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptPanelEndTest,
+    ::testing::Values(EndCase{"Exit", [](CCorvel_5Dlg& w) { w.OnCommand(cmd::kExit, 0); }},
+                      EndCase{"TerminationSignal", [](CCorvel_5Dlg& w) { w.OnTerminationSignal(); }}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
 // Example failure: a logout or a kill while a script runs puts the exit question on the screen,
 // where nobody answers it: the program hangs until it is killed for good, its settings unsaved.
 TEST_F(ScriptPanelTest, ATerminationSignalDuringARunAsksNothingAndEnds)
