@@ -32,6 +32,7 @@ TEST(ScriptListLogic, ParseKeepsPathLinesAndNamesTheOthers)
         {"NotUtf8", "/x\xFF.py\n/y\xC3.py\n/z\xED\xA0\x80.py\n/w\xC0\xAF.py\n", {}, {1, 2, 3, 4}},
         {"Empty", "", {}, {}},
         {"BlanksAroundPaths", " /a/one.py \t\r\n\t/b/t w o.py\n \t \n", {"/a/one.py", "/b/t w o.py"}, {}},
+        {"ByteOrderMark", "\xEF\xBB\xBF/a/one.py\r\n/b/two.py\r\n", {"/a/one.py", "/b/two.py"}, {}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
