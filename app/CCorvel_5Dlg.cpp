@@ -145,9 +145,12 @@ CCorvel_5Dlg::~CCorvel_5Dlg()
 {
     m_pTimers->KillAll();
     m_Link.m_ChannelOwner.SetListener(nullptr);
-    OnDestroy();
+    // The settings first, so a script that will not stop cannot keep them from the file: the
+    // panels save their places as they close, the scripting console (the last slot) stops its
+    // run as it closes.
     lastconfig::Write(lastconfig::kShowDebugInfo, m_bShowDebugInfo);
     lastconfig::Write(lastconfig::kShowPythonPanel, m_bShowPythonPanel);
+    OnDestroy();
     // The link outlives the terminal; it must not reach the window while it closes.
     m_Link.SetMainWindow(nullptr);
     delete m_pWarningDlg;

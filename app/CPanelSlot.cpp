@@ -57,16 +57,27 @@ bool CPanelSlot::Attach(const RegisterMapPtr& document)
         m_pPanel->m_bDocked = false;
         m_pPanel->move(topLeft);
     }
+    // What Close compares with: a place the run did not change is not written back.
+    m_sPlacedPos = saved.empty() ? std::string() : CurrentPos();
     return true;
+}
+
+std::string CPanelSlot::CurrentPos() const
+{
+    return lastconfig::FormatPanelPos({m_pPanel->m_bDocked, m_pPanel->x(), m_pPanel->y()});
 }
 
 void CPanelSlot::Close()
 {
     if (m_pPanel) {
-        if (m_pszKey) {
-            const lastconfig::PanelPos pos{m_pPanel->m_bDocked, m_pPanel->x(), m_pPanel->y()};
-            const std::string posKey = std::string(m_pszKey) + "Pos";
-            lastconfig::Write(LastConfigTextKey{posKey.c_str(), ""}, lastconfig::FormatPanelPos(pos));
+        // Only a place the run changed is saved: the saved place of a panel the operator never
+        // saw (the program ended at the port selector) stays as it was.
+        if (m_pszKey && m_bPlaced) {
+            const std::string pos = CurrentPos();
+            if (pos != m_sPlacedPos) {
+                const std::string posKey = std::string(m_pszKey) + "Pos";
+                lastconfig::Write(LastConfigTextKey{posKey.c_str(), ""}, pos);
+            }
         }
         if (m_pButton)
             m_pButton->OnCommand(wnd::ID_PANEL_CLOSED, 0);
@@ -74,6 +85,7 @@ void CPanelSlot::Close()
     }
     m_pszKey = nullptr;
     m_bPlaced = false;
+    m_sPlacedPos.clear();
     m_bView = false;
     m_bOpen = false;
 }

@@ -8,6 +8,7 @@
 #include "controls/COptionDialog.h"
 
 #include <memory>
+#include <string>
 
 class CDrawButton;
 class QRect;
@@ -38,9 +39,15 @@ public:
     /// on a screen. A panel attached again (a rebuild that kept it) keeps its place.
     /// False without a panel or a profile key.
     bool Attach(const RegisterMapPtr& document);
-    /// Saves "<key>Pos" (docked flag, left, top), releases the button's latch and destroys the
-    /// panel; always clears the key, the View flag and the open flag.
+    /// Saves "<key>Pos" (docked flag, left, top) when the run changed the panel's place (or the
+    /// key held none), releases the button's latch and destroys the panel; always clears the
+    /// key, the View flag and the open flag.
     void Close();
+
+private:
+    /// "<docked> <left> <top>" of the panel now.
+    std::string CurrentPos() const;
+    std::string m_sPlacedPos;  ///< the place given at the first attach; empty: the key held none
 };
 
 /// The floating position to apply for a saved "Pos" text, or false when the panel stays docked:

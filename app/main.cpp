@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv)
 {
-    // A logout or a kill ends the program as its Exit command does (settings and panel
+    // A logout, a kill or Ctrl-C ends the program as its Exit command does (settings and panel
     // positions saved, the log closed). Caught before anything else, so no such signal ends
     // the program half-way; it is acted on once the event loop runs.
     platform::InstallTerminationSignals();

@@ -143,6 +143,9 @@ std::optional<std::pair<std::uint16_t, std::uint32_t>> WriteOf(const CommandLine
 
 WorkspaceCheck CheckWorkspace(std::string_view text)
 {
+    // A byte-order mark (an editor's "UTF-8") is no part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     WorkspaceCheck check;
     std::size_t number = 0;
     std::string_view lastLine;

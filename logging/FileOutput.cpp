@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/TextConv.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -166,9 +167,17 @@ int FileOutput::OpenFileLocked(const std::wstring& name, bool truncate)
 {
     const std::string path = Utf8(name);
     // Appending writes land at the end even when another process has just made the file longer.
-    fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Not blocking at the open, and only a regular file is kept: a pipe or a device at the log's
+    // path would block the writer for ever while it holds the write lock of every process.
+    fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd_ < 0)
         return errno ? errno : -1;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return errno ? errno : -1;
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::fcntl(fd_, F_SETFL, O_APPEND);
     // Every process that has the file open holds a shared lock on it for as long as it does.
     // Emptying it needs the exclusive lock, so a start never empties a file that another
     // process is writing: it appends to it instead. The caller holds the write lock, so no
@@ -184,34 +193,119 @@ int FileOutput::OpenFileLocked(const std::wstring& name, bool truncate)
         }
     }
     ::flock(fd_, LOCK_SH | LOCK_NB);
-    struct stat st {};
     if (::fstat(fd_, &st) != 0)
         return errno ? errno : -1;
     // The mark goes only into an empty file (where appending writes it at the start): an
-    // existing file keeps its first bytes.
+    // existing file keeps its first bytes, and its last line is ended if a writer died in it.
     if (st.st_size == 0 && ::write(fd_, kByteOrderMark, 2) != 2)
         return errno ? errno : -1;
+    if (st.st_size > 0)
+        EndTornLine(st.st_size);
+    if (lock_)
+        abandonedSeen_ = lock_->SharedNotes().abandoned;
+    checkedSize_ = st.st_size == 0 ? 2 : st.st_size;
+    nextCheck_ = std::chrono::steady_clock::now() + kRemovalCheckPeriod;
     return 0;
 }
 
-int FileOutput::WriteBytes(const char* data, std::size_t size)
+void FileOutput::EndTornLine(off_t size)
 {
-    // Called under the write lock: the end of the file is where this record starts.
-    const off_t start = ::lseek(fd_, 0, SEEK_END);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+    // A writer killed in the middle of a record leaves it without its line end (perhaps cut
+    // inside a character); the next record must not be glued onto it.
+    if (size <= 2)
+        return;
+    char tail[4] = {};
+    const off_t from = size >= 6 ? size - 4 : 2;
+    const ssize_t got = ::pread(fd_, tail, static_cast<std::size_t>(size - from), from);
+    if (got == 4 && std::memcmp(tail, kLineEnd, 4) == 0 && size % 2 == 0)
+        return;
+    if (got < 0)
+        return;
+    const char ending[5] = {'\0', '\r', '\0', '\n', '\0'};
+    const bool odd = size % 2 != 0;
+    (void)!::write(fd_, odd ? ending : ending + 1, odd ? 5 : 4);
+}
+
+void FileOutput::CheckFileUnderLock()
+{
+    // A writer that died while holding the write lock may have left a torn line in this file.
+    if (const std::uint32_t abandoned = lock_->SharedNotes().abandoned; abandoned != abandonedSeen_) {
+        abandonedSeen_ = abandoned;
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0)
+            EndTornLine(st.st_size);
+    }
+    // Whether the file was removed is asked now and then, not at every record.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextCheck_)
+        return;
+    nextCheck_ = now + kRemovalCheckPeriod;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return;
+    if (st.st_nlink > 0) {
+        checkedSize_ = st.st_size;
+        return;
+    }
+    // Removed while open: the file is made again under its name, and the lines written to the
+    // removed one since the last look are copied into it. Of several processes writing it, each
+    // copies only what no other copied before.
+    WriteLock::Notes& notes = lock_->SharedNotes();
+    off_t from = checkedSize_;
+    if (notes.removedDevice == st.st_dev && notes.removedInode == st.st_ino && notes.copiedUpTo > from)
+        from = static_cast<off_t>(notes.copiedUpTo);
+    const int removed = fd_;
+    fd_ = -1;
+    int code = 0;
+    if (folder_.size() > 1 && !platform::CreateFolderPath(Utf8(folder_)))
+        code = errno ? errno : -1;
+    if (code == 0)
+        code = OpenFileLocked(BuildFileName(), false);
+    if (code != 0) {
+        // What went into the removed file is lost; the channel tries again at the next record
+        // and then says how many were lost.
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        ::close(removed);
+        Lose(code);
+        return;
+    }
+    std::string chunk(64 * 1024, '\0');
+    bool copied = true;
+    for (off_t at = from; at < st.st_size && copied;) {
+        const ssize_t n = ::pread(removed, chunk.data(), std::min<off_t>(st.st_size - at, chunk.size()), at);
+        copied = n > 0 && WriteAll(chunk.data(), static_cast<std::size_t>(n)) == 0;
+        at += n > 0 ? n : 0;
+    }
+    if (!copied)
+        Lose(ENOSPC);
+    notes.removedDevice = st.st_dev;
+    notes.removedInode = st.st_ino;
+    notes.copiedUpTo = st.st_size;
+    ::close(removed);
+}
+
+int FileOutput::WriteAll(const char* data, std::size_t size)
+{
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd_, data + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const int error = n < 0 && errno ? errno : ENOSPC;
             // A full disk or the file-size limit: the part that went in is taken back, so the
-            // file still ends on a whole line and only this record is lost.
-            if (start >= 0)
-                (void)::ftruncate(fd_, start);
+            // file still ends on a whole line and only this record is lost. The caller holds
+            // the write lock, so the end moved only by what went in.
+            if (written > 0) {
+                struct stat st {};
+                if (::fstat(fd_, &st) == 0 && st.st_size >= static_cast<off_t>(written))
+                    (void)::ftruncate(fd_, st.st_size - static_cast<off_t>(written));
+            }
             return error;
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        written += static_cast<std::size_t>(n);
     }
     return 0;
 }
@@ -279,11 +373,16 @@ int FileOutput::Write(std::u16string_view line, const _OwnLogRecord& record)
             return 0;
         }
     }
+    CheckFileUnderLock();
+    if (fd_ < 0) {
+        Lose(lostError_);
+        return 0;
+    }
     // The note and the record go in together or not at all.
     const bool noted = lost_ > 0;
     if (noted)
         PrependLossNote(record);
-    if (const int error = WriteBytes(bytes_.data(), bytes_.size())) {
+    if (const int error = WriteAll(bytes_.data(), bytes_.size())) {
         Lose(error);
         return 0;
     }
@@ -312,10 +411,16 @@ void FileOutput::Close()
     if (fd_ >= 0) {
         if (lock_) {
             WriteLockGuard guard(*lock_, Settings().timeout);
-            if (guard.Locked())
-                ::fdatasync(fd_);
+            if (guard.Locked() && fd_ >= 0) {
+                // What went into a file removed meanwhile is not left behind in it.
+                nextCheck_ = {};
+                CheckFileUnderLock();
+                if (fd_ >= 0)
+                    ::fdatasync(fd_);
+            }
         }
-        ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = -1;
     }
     lock_.reset();

@@ -5,7 +5,10 @@
 // dies next; "ERROR" records, and every record while buffering is off, are also flushed to
 // the disk. A record that cannot be written (a full disk, the file-size limit, the lock not had
 // in time) is lost alone and counted; the next record that goes in is preceded by an "ERROR"
-// line saying how many were lost.
+// line saying how many were lost. Only a regular file is opened (a pipe at the log's path would
+// block every writer). A last line torn by a writer that died in it (found when the write lock
+// comes back abandoned, or at an open to append) is ended before the next record. A file
+// removed while open is made again, with the lines written to it since the last look.
 #pragma once
 
 #include "logging/LogOutput.h"
@@ -16,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace orvlog {
 
@@ -64,8 +68,14 @@ private:
     int CreateLogFile(const std::wstring& name, bool truncate);
     int OpenFileLocked(const std::wstring& name, bool truncate);
     bool DateDiffers(const _OwnLogRecord& record) const;
-    /// 0, or the error that lost the bytes.
-    int WriteBytes(const char* data, std::size_t size);
+    /// Writes the bytes whole; on a failure takes back the part that went in. 0, or the error.
+    int WriteAll(const char* data, std::size_t size);
+    /// Ends the file's last line if it is torn (no CR LF, or half a character). `size`: the
+    /// file's size; under the write lock.
+    void EndTornLine(off_t size);
+    /// Under the write lock before a record: ends a torn line after a writer died holding the
+    /// lock, and now and then makes the file again if it was removed while open.
+    void CheckFileUnderLock();
     void Report(const std::wstring& text);
     /// Counts a lost record; lockTimedOut: another writer kept the write lock (error is then the
     /// code the note carries), otherwise error is the system's error number.
@@ -88,6 +98,10 @@ private:
     int lostError_ = 0;  // why the last one was lost
     bool lostToLock_ = false;  // the last one was lost to the write lock's time-out
     std::unique_ptr<LineBuffer> noteBuffer_;
+    std::uint32_t abandonedSeen_ = 0;  // the write lock's count of dead holders last looked at
+    off_t checkedSize_ = 0;            // the file's size at the last look for its removal
+    std::chrono::steady_clock::time_point nextCheck_{};
+    static constexpr std::chrono::milliseconds kRemovalCheckPeriod{100};
 };
 
 }  // namespace orvlog

@@ -50,14 +50,113 @@ private:
     locale_t previous_;
 };
 
+// Formats one conversion at a time, for a format whose narrow text arguments glibc refused: a
+// narrow argument is decoded on its own, with U+FFFD for each bad byte, and the rest of the text
+// is kept. False for what it does not know (positional arguments), which keeps glibc's result.
+bool FormatPieceByPiece(wchar_t* buffer, std::size_t size, const wchar_t* format, va_list args)
+{
+    std::wstring out;
+    std::wstring piece(size, L'\0');
+    const auto put = [&](const std::wstring& spec, auto value) {
+        piece[0] = L'\0';
+        std::swprintf(piece.data(), piece.size(), spec.c_str(), value);
+        piece.back() = L'\0';
+        out += piece.c_str();
+    };
+    for (const wchar_t* p = format; *p && out.size() < size;) {
+        if (*p != L'%') {
+            out += *p++;
+            continue;
+        }
+        std::wstring spec = L"%";
+        ++p;
+        while (*p && std::wcschr(L"-+ #0'I", *p))
+            spec += *p++;
+        const auto number = [&] {
+            if (*p == L'*') {
+                spec += std::to_wstring(va_arg(args, int));
+                ++p;
+            }
+            while (*p >= L'0' && *p <= L'9')
+                spec += *p++;
+        };
+        number();
+        if (*p == L'.') {
+            spec += *p++;
+            number();
+        }
+        if (*p == L'$')
+            return false;
+        std::wstring length;
+        while (*p && std::wcschr(L"hlLqjzZt", *p))
+            length += *p++;
+        const wchar_t conversion = *p ? *p++ : L'\0';
+        const bool wideLength = length == L"l";
+        const bool longLong = length == L"ll" || length == L"q" || length == L"L" || length == L"j";
+        const bool pointerSized = length == L"l" || length == L"z" || length == L"Z" || length == L"t";
+        switch (conversion) {
+        case L'%':
+            out += L'%';
+            break;
+        case L'd': case L'i':
+            if (longLong) put(spec + L"lld", va_arg(args, long long));
+            else if (pointerSized) put(spec + L"ld", va_arg(args, long));
+            else put(spec + length + conversion, va_arg(args, int));
+            break;
+        case L'o': case L'u': case L'x': case L'X':
+            if (longLong) put(spec + L"ll" + conversion, va_arg(args, unsigned long long));
+            else if (pointerSized) put(spec + L"l" + conversion, va_arg(args, unsigned long));
+            else put(spec + length + conversion, va_arg(args, unsigned int));
+            break;
+        case L'c': case L'C':
+            if (wideLength || conversion == L'C') put(spec + L"lc", va_arg(args, wint_t));
+            else put(spec + L"c", va_arg(args, int));
+            break;
+        case L'e': case L'E': case L'f': case L'F': case L'g': case L'G': case L'a': case L'A':
+            if (length == L"L") put(spec + L"L" + conversion, va_arg(args, long double));
+            else put(spec + conversion, va_arg(args, double));
+            break;
+        case L's': case L'S':
+            if (wideLength || conversion == L'S') {
+                put(spec + L"ls", va_arg(args, const wchar_t*));
+            } else {
+                const char* narrow = va_arg(args, const char*);
+                put(spec + L"ls", narrow ? platform::Utf8ToWide(narrow).c_str() : L"(null)");
+            }
+            break;
+        case L'p':
+            put(spec + L"p", va_arg(args, void*));
+            break;
+        case L'n':
+            (void)va_arg(args, void*);
+            break;
+        case L'm':
+            put(spec + L"ls", platform::Utf8ToWide(std::strerror(errno)).c_str());
+            break;
+        default:
+            return false;
+        }
+    }
+    out.resize(std::min(out.size(), size - 1));
+    std::wmemcpy(buffer, out.c_str(), out.size() + 1);
+    return true;
+}
+
 // Formats into `buffer` of `size` characters; output that does not fit is cut, never refused
-// (glibc writes the part that fits and terminates it before answering -1).
+// (glibc writes the part that fits and terminates it before answering -1). A narrow argument
+// that is no valid UTF-8 makes glibc stop there; such a format is formatted again piece by piece.
 void FormatInto(wchar_t* buffer, std::size_t size, const wchar_t* format, va_list args)
 {
     buffer[0] = L'\0';
     if (format) {
+        va_list again;
+        va_copy(again, args);
         ScopedUtf8Locale utf8;
-        std::vswprintf(buffer, size, format, args);
+        const int written = std::vswprintf(buffer, size, format, args);
+        buffer[size - 1] = L'\0';
+        if (written < 0 && std::wcslen(buffer) + 1 < size)
+            FormatPieceByPiece(buffer, size, format, again);
+        va_end(again);
     }
     buffer[size - 1] = L'\0';
 }

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
@@ -18,11 +19,14 @@ struct WriteLock::Shared {
     // Set last, once the mutex is ready; a file without it (new, or its maker died half-way)
     // is set up again.
     std::uint32_t ready;
-    std::uint32_t size;
+    std::uint32_t size;  // of the part up to the notes, which earlier versions share as it is
     pthread_mutex_t mutex;
+    Notes notes;  // after the mutex, so a version without them shares the same mutex
 };
 
 namespace {
+
+constexpr std::uint32_t kMutexPart = offsetof(WriteLock::Shared, notes);
 
 constexpr std::uint32_t kReady = 0x4B434C57;  // "WLCK"
 
@@ -40,7 +44,8 @@ bool SetUp(WriteLock::Shared& shared)
     ::pthread_mutexattr_destroy(&attributes);
     if (!made)
         return false;
-    shared.size = sizeof(WriteLock::Shared);
+    shared.size = kMutexPart;
+    shared.notes = {};
     __atomic_store_n(&shared.ready, kReady, __ATOMIC_RELEASE);
     return true;
 }
@@ -51,27 +56,33 @@ WriteLock::Shared* OpenShared(const std::filesystem::path& path)
     if (fd < 0)
         return nullptr;
     WriteLock::Shared* shared = nullptr;
+    int error = EACCES;
     struct stat st {};
     // A file planted by another user would let that user hold our lock.
     if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX) == 0) {
-        if (::fstat(fd, &st) == 0
-            && (st.st_size >= static_cast<off_t>(sizeof(WriteLock::Shared))
-                || ::ftruncate(fd, sizeof(WriteLock::Shared)) == 0)) {
+        // The pages are reserved before they are mapped: on a full file system (the runtime
+        // folder is a small one in memory) a mapping of a file merely made longer dies at its
+        // first touch, where a reservation fails here.
+        error = ::posix_fallocate(fd, 0, sizeof(WriteLock::Shared));
+        if (error == 0) {
             void* mapped = ::mmap(nullptr, sizeof(WriteLock::Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
             if (mapped != MAP_FAILED) {
                 shared = static_cast<WriteLock::Shared*>(mapped);
                 const bool ready = __atomic_load_n(&shared->ready, __ATOMIC_ACQUIRE) == kReady
-                                   && shared->size == sizeof(WriteLock::Shared);
+                                   && shared->size == kMutexPart;
                 if (!ready && !SetUp(*shared)) {
                     ::munmap(mapped, sizeof(WriteLock::Shared));
                     shared = nullptr;
                 }
             }
+            error = shared ? 0 : (errno ? errno : ENOMEM);
         }
         ::flock(fd, LOCK_UN);
     }
     // The mapping keeps the memory; the descriptor is not needed.
     ::close(fd);
+    // The caller reports why the lock could not be had.
+    errno = error;
     return shared;
 }
 
@@ -117,12 +128,16 @@ bool WriteLock::Lock(std::chrono::milliseconds timeout)
         while (result == EINTR);
     }
     if (result == EOWNERDEAD) {
-        // The holder died, perhaps in the middle of a line; the lock goes on.
+        // The holder died, perhaps in the middle of a line; the lock goes on, and every writer
+        // learns from the count that its file may end in a torn line.
         ::pthread_mutex_consistent(&shared_->mutex);
+        ++shared_->notes.abandoned;
         result = 0;
     }
     return result == 0;
 }
+
+WriteLock::Notes& WriteLock::SharedNotes() { return shared_->notes; }
 
 void WriteLock::Unlock()
 {

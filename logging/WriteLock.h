@@ -8,6 +8,7 @@
 #include "platform/TimedLockGuard.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,20 @@ public:
 
     /// folder/<name>.<uid>.mutex
     static std::filesystem::path FilePath(const std::string& name, const std::filesystem::path& folder = {});
+
+    /// What the writers of every process share beside the mutex; read and written only by the
+    /// holder of the lock.
+    struct Notes {
+        /// How often a taker found the lock abandoned by a holder that died.
+        std::uint32_t abandoned;
+        /// The last log file that was removed while open and whose last lines were copied into
+        /// the file made again: its device, inode and the size copied up to.
+        std::uint64_t removedDevice;
+        std::uint64_t removedInode;
+        std::int64_t copiedUpTo;
+    };
+    /// Only on an open lock, and only while it is held.
+    Notes& SharedNotes();
 
     struct Shared;
 

@@ -6,3 +6,9 @@ OrvParamListener::~OrvParamListener()
 {
     OrvParamStorage::ForgetListener(this);
 }
+
+void OrvParamListener::OnParamReading(const _OrvStParam* param, bool known)
+{
+    if (known)
+        OnParamChanged(param);
+}

@@ -89,6 +89,8 @@ int OrvParamStorage::AddParam(const _OrvStParam& param)
         return kOrvParamBadArgument;
     auto entry = std::make_shared<Entry>();
     entry->param = param;
+    // A value the store reads from nowhere is its own, hence known.
+    entry->known = param.read == nullptr;
     std::lock_guard lock(mutex_);
     if (!byName_.emplace(param.name, entry).second)
         return kOrvParamExists;
@@ -198,7 +200,7 @@ void OrvParamStorage::ForgetListener(OrvParamListener* listener)
     listener->stores_.clear();
 }
 
-void OrvParamStorage::Notify(const std::string& name, const _OrvStParam* param)
+void OrvParamStorage::Notify(const std::string& name, const _OrvStParam* param, bool known)
 {
     std::vector<OrvParamListener*> snapshot;
     {
@@ -217,8 +219,93 @@ void OrvParamStorage::Notify(const std::string& name, const _OrvStParam* param)
                 std::find(it->second.begin(), it->second.end(), listener) == it->second.end())
                 continue;
         }
-        listener->OnParamChanged(param);
+        listener->OnParamReading(param, known);
     }
+}
+
+void OrvParamStorage::SetKnown(const EntryPtr& entry, bool known)
+{
+    bool lost = false;
+    {
+        std::lock_guard lock(mutex_);
+        lost = entry->known && !known;
+        entry->known = known;
+    }
+    if (lost)
+        Notify(entry->param.name, &entry->param, false);
+}
+
+bool OrvParamStorage::IsKnown(const char* name) const
+{
+    EntryPtr entry = Find(name);
+    if (!entry)
+        return false;
+    std::lock_guard lock(mutex_);
+    return entry->known;
+}
+
+std::optional<std::int64_t> OrvParamStorage::KnownInt(const char* name) const
+{
+    EntryPtr entry = Find(name);
+    if (!entry)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const _OrvStParam& p = entry->param;
+    if (!entry->known || (p.type != OrvParam_Int && p.type != OrvParam_Bool))
+        return std::nullopt;
+    return p.type == OrvParam_Bool ? (p.value.b.value != 0 ? 1 : 0) : p.value.n;
+}
+
+std::optional<double> OrvParamStorage::KnownFloat(const char* name) const
+{
+    EntryPtr entry = Find(name);
+    if (!entry)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (!entry->known || entry->param.type != OrvParam_Float)
+        return std::nullopt;
+    return entry->param.value.d;
+}
+
+std::optional<std::int64_t> OrvParamStorage::ReadInt(const char* name)
+{
+    std::int64_t value = 0;
+    if (GetParamInt(name, &value) != 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> OrvParamStorage::ReadBool(const char* name)
+{
+    bool value = false;
+    if (GetParamBool(name, &value) != 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> OrvParamStorage::ReadFloat(const char* name)
+{
+    double value = 0;
+    if (GetParamFloat(name, &value) != 0)
+        return std::nullopt;
+    return value;
+}
+
+void OrvParamStorage::ForgetReading(const char* name)
+{
+    if (EntryPtr entry = Find(name))
+        SetKnown(entry, false);
+}
+
+void OrvParamStorage::ForgetAllReadings()
+{
+    std::vector<EntryPtr> entries;
+    {
+        std::lock_guard lock(mutex_);
+        entries = order_;
+    }
+    for (const EntryPtr& entry : entries)
+        SetKnown(entry, false);
 }
 
 int OrvParamStorage::Set(const char* name, const NewValue& value, bool notify)
@@ -251,6 +338,10 @@ int OrvParamStorage::Set(const char* name, const NewValue& value, bool notify)
             before.StoreInto(*param);
             return result;
         }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        entry->known = true;
     }
     if (param->echo)
         param->echo(ownerId_, param, value.Pointer());
@@ -314,6 +405,7 @@ int OrvParamStorage::Get(const char* name, bool (*typeOk)(std::int32_t), EntryPt
         return kOrvParamWrongType;
     if (param->read) {
         const int result = param->read(ownerId_, param);
+        SetKnown(entry, result == 0);
         if (result != 0)
             return result;
     }
@@ -454,8 +546,13 @@ void OrvParamStorage::StoreBytes(_OrvStParam& param, const void* bytes, std::siz
 void OrvParamStorage::NotifyStored(const char* name)
 {
     EntryPtr entry = Find(name);  // keeps the record alive through the listeners
-    if (entry)
-        Notify(entry->param.name, &entry->param);
+    if (!entry)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        entry->known = true;
+    }
+    Notify(entry->param.name, &entry->param);
 }
 
 int OrvParamStorage::SetParam(_OrvStParam* param, const void* bytes, std::size_t size)

@@ -3,6 +3,11 @@
 // name. Records are kept in the order they were added. Callbacks may re-enter the store (a
 // write that re-identifies the camera, a rebuild that clears the store); a record stays alive
 // while a callback runs on it, and no lock is held across a callback.
+//
+// Beside each record the store keeps whether the camera's value is known: a record with a read
+// callback starts unknown; a read that succeeds or a set the camera takes makes it known; a read
+// that fails (refused, lost, unanswered) makes it unknown; a vetoed or refused set leaves it as it
+// was. The optional-valued getters answer nothing for an unknown value, never the stored 0.
 #pragma once
 
 #include "orvmisc/OrvParam.h"
@@ -13,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +83,23 @@ public:
     virtual int GetParamString(const char* name, char* buffer, std::size_t* length);
     /// Copies at most `*size` bytes; `size` out: the bytes copied (null block: the array size).
     virtual int GetParamArray(const char* name, void* block, std::size_t* size);
+    /// True when the camera's value of the parameter is known (false for an unknown name).
+    bool IsKnown(const char* name) const;
+    /// The stored value when the camera's value is known, without camera access; nothing when
+    /// it is unknown, the name is unknown or the type does not fit (an integer of a boolean
+    /// answers 0 or 1).
+    std::optional<std::int64_t> KnownInt(const char* name) const;
+    std::optional<double> KnownFloat(const char* name) const;
+    /// A camera read (GetParam...): the value read, or nothing when the read failed.
+    std::optional<std::int64_t> ReadInt(const char* name);
+    std::optional<bool> ReadBool(const char* name);
+    std::optional<double> ReadFloat(const char* name);
+    /// The camera's value of the parameter is no longer known (an exchange that was not
+    /// answered, a camera that went away); listeners of a known value hear it.
+    void ForgetReading(const char* name);
+    /// ForgetReading for every parameter.
+    void ForgetAllReadings();
+
     virtual int UpdateToObject();
     virtual int UpdateFromObject();
     /// With a null array: `count` := number of records. Otherwise fills up to `*count` records
@@ -101,6 +124,7 @@ private:
         _OrvStParam param;
         std::vector<std::uint8_t> link;
         bool linked = false;
+        bool known = false;  ///< the camera's value is known (read, or written and taken)
     };
     using EntryPtr = std::shared_ptr<Entry>;
 
@@ -110,7 +134,9 @@ private:
     int Get(const char* name, bool (*typeOk)(std::int32_t), EntryPtr& entry);
     template <typename T, typename Extract>
     int GetTyped(const char* name, T* out, bool (*typeOk)(std::int32_t), Extract extract);
-    void Notify(const std::string& name, const _OrvStParam* param);
+    void Notify(const std::string& name, const _OrvStParam* param, bool known = true);
+    /// Records the state; listeners hear a known value that became unknown.
+    void SetKnown(const EntryPtr& entry, bool known);
     static void StoreBytes(_OrvStParam& param, const void* bytes, std::size_t size);
 
     const std::uint32_t ownerId_;

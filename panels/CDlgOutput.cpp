@@ -851,11 +851,8 @@ void CDlgOutput::OnParamChanged(const _OrvStParam* param)
         return;
     }
     if (!handled && SameName(name, names::kPulseEnable)) {
-        // A refused Start or Stop leaves a state nobody read unread.
-        if (!ShowingCameraValues() || m_pulseEnableRead) {
-            m_pulseEnableRead = true;
-            m_pulseEnable = value != 0;
-        }
+        m_pulseEnableRead = true;
+        m_pulseEnable = value != 0;
         ShowPulseState();
     } else if (!handled && SameName(name, names::kPulseNumber)) {
         const int count = output::PulseCountOf(value);
@@ -885,4 +882,24 @@ void CDlgOutput::OnParamChanged(const _OrvStParam* param)
         ShowWidth();
     }
     UpdateData(false);
+}
+
+void CDlgOutput::OnParamUnread(const _OrvStParam* param)
+{
+    COptionDialog::OnParamUnread(param);
+    const char* name = param->name;
+    if (SameName(name, names::kPulseEnable)) {
+        m_pulseEnableRead = false;
+        ShowPulseState();
+        return;
+    }
+    if (SameName(name, names::kPulseNumber))
+        m_countRead = false;
+    else if (SameNameIgnoringCase(name, names::kPulsePeriod))
+        m_periodRead = false;
+    else if (SameNameIgnoringCase(name, names::kPulseWidth))
+        m_widthRead = false;
+    else
+        return;
+    ShowUnreadPulse();
 }

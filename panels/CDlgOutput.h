@@ -62,6 +62,7 @@ public:
     void RefreshLiveValues() override;
     bool OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam) override;
     void OnParamChanged(const _OrvStParam* param) override;
+    void OnParamUnread(const _OrvStParam* param) override;
     bool OnPreInitDialog() override;
 
     /// The strobe groups: strobe 1 position and duration, strobe 2 position and duration.

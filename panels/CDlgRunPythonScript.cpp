@@ -31,8 +31,8 @@ constexpr const char* kBackupName = "py.cfg.bak";
 constexpr int kMinRows = 5;
 constexpr int kMaxRows = 8;
 constexpr int kMinTerminalLines = 6;
-/// How long closing waits for a job after each stop.
-constexpr auto kStopWait = std::chrono::milliseconds(1500);
+/// How long closing waits for the console's names to be forgotten.
+constexpr auto kStopWait = std::chrono::milliseconds(1000);
 
 script::PythonHost& Host() { return script::PythonHost::Instance(); }
 
@@ -62,13 +62,9 @@ CDlgRunPythonScript::~CDlgRunPythonScript()
     if (m_pOutputTimer)
         m_pOutputTimer->stop();
     script::PythonHost& host = Host();
-    // A stop, then a hard stop; a script that still runs is left behind, without the link.
-    for (int attempt = 0; attempt < 2 && host.Running(); ++attempt) {
-        host.RequestStop();
-        host.WaitIdle(kStopWait);
-    }
-    // The next console starts without this one's names; the interpreter itself stays.
-    if (host.Available() && host.ClearNames())
+    // A stop, then a hard stop; a script that still runs is left behind, without the link. The
+    // next console starts without this one's names; the interpreter itself stays.
+    if (host.StopOrAbandon(script::PythonHost::kExitStopBudget) && host.Available() && host.ClearNames())
         host.WaitIdle(kStopWait);
     host.SetCameraLink(nullptr);
 }
@@ -122,6 +118,10 @@ void CDlgRunPythonScript::BuildTemplate()
     m_pOutputTimer = new QTimer(this);
     m_pOutputTimer->setInterval(kOutputPollMs);
     connect(m_pOutputTimer, &QTimer::timeout, this, [this] { PollJob(); });
+    m_pClickGuard = new QTimer(this);
+    m_pClickGuard->setSingleShot(true);
+    m_pClickGuard->setInterval(kClickGuardMs);
+    connect(m_pClickGuard, &QTimer::timeout, this, [this] { m_btnSend->setEnabled(true); });
 }
 
 bool CDlgRunPythonScript::OnInitDialog()
@@ -142,7 +142,9 @@ bool CDlgRunPythonScript::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
 {
     switch (wnd::LoWord(wParam)) {
     case IDC_SEND:
-        OnBnClickedSend();
+        // A click that came while the button changed its meaning was meant for the other one.
+        if (!m_pClickGuard->isActive())
+            OnBnClickedSend();
         return true;
     case IDC_CLEAR:
         OnBnClickedClear();
@@ -402,7 +404,10 @@ void CDlgRunPythonScript::SetJobControls(bool running)
 {
     m_lbScripts->setEnabled(!running);
     m_editCommand->setReadOnly(running);
+    // Disabled, a pressed button also drops the release that would click it.
+    m_btnSend->setEnabled(false);
     m_btnSend->setText(QString::fromLatin1(running ? "Stop" : "Send"));
+    m_pClickGuard->start();
     if (!running && focusWidget() == nullptr)
         m_editCommand->setFocus();
 }

@@ -34,6 +34,9 @@ public:
     static constexpr int kOutputPollMs = 50;
     /// Lines the terminal area keeps; older ones scroll away.
     static constexpr int kMaxOutputLines = 10000;
+    /// After "Send" and "Stop" trade places the button takes no click for this long, so a click
+    /// meant for the one never reaches the other (a second Stop never runs the command line).
+    static constexpr int kClickGuardMs = 1000;
 
     CDlgRunPythonScript(QWidget* mainWnd, CCameraLink* link);
     ~CDlgRunPythonScript() override;
@@ -82,6 +85,7 @@ private:
     QPushButton* m_btnClear = nullptr;
     QLabel* m_stTerminalLabel = nullptr;
     QTimer* m_pOutputTimer = nullptr;
+    QTimer* m_pClickGuard = nullptr;    ///< runs while the button ignores clicks
 
     std::vector<std::string> m_Scripts;
     std::filesystem::path m_listFile;   ///< fixed at construction: a run changes the current folder

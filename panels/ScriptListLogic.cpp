@@ -61,7 +61,8 @@ Loaded Parse(const std::string& text)
 {
     Loaded result;
     result.state = Loaded::State::Ok;
-    std::size_t start = 0;
+    // A byte-order mark (an editor's "UTF-8") is no part of the first line.
+    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     int number = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

@@ -212,9 +212,19 @@ void WriteReport(int sig, siginfo_t* info)
         text.Add(" (");
         text.AddNumber(static_cast<unsigned>(sig));
         text.Add(") code ");
-        text.AddNumber(static_cast<unsigned>(info ? info->si_code : 0));
-        text.Add("\naddress: 0x");
-        text.AddNumber(reinterpret_cast<unsigned long long>(info ? info->si_addr : nullptr), 0, 16);
+        const int code = info ? info->si_code : 0;
+        if (code < 0)
+            text.Add("-");
+        text.AddNumber(static_cast<unsigned>(code < 0 ? -code : code));
+        if (info && code <= 0) {
+            // kill, tgkill, sigqueue: the signal came from a process, and si_addr holds its pid
+            // and uid, not an address.
+            text.Add("\nsent by process ");
+            text.AddNumber(static_cast<unsigned long long>(info->si_pid));
+        } else {
+            text.Add("\naddress: 0x");
+            text.AddNumber(reinterpret_cast<unsigned long long>(info ? info->si_addr : nullptr), 0, 16);
+        }
         text.Add("\nprocess: ");
         text.AddNumber(static_cast<unsigned long long>(::getpid()));
         text.Add(" thread: ");

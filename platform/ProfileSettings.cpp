@@ -1,12 +1,18 @@
 #include "ProfileSettings.h"
 
 #include "ProcessLock.h"
+#include "TextConv.h"
 
 // Narrow UTF-8 text only: the wide converters are not needed.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <optional>
+#include <string_view>
+#include <vector>
 #include <chrono>
 #include <ctime>
 #include <cerrno>
@@ -112,13 +118,250 @@ std::string LockName(const std::filesystem::path& target)
     return std::string("CorvelSettings.") + hash;
 }
 
+
+// How the file's bytes hold its text; a rewrite keeps it.
+enum class Encoding { Utf8, Utf8Mark, Utf16Le, Utf16Be };
+
+// The file's text as UTF-8 without its byte-order mark, or false with `why` when it cannot be
+// read whole (a NUL byte, half a UTF-16 character): such a file is never replaced.
+bool DecodeText(const std::string& bytes, std::string& text, Encoding& encoding, std::string& why)
+{
+    const auto startsWith = [&](const char* mark, std::size_t n) { return bytes.compare(0, n, mark, n) == 0; };
+    if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2)) {
+        encoding = bytes[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
+        if (bytes.size() % 2 != 0) {
+            why = "UTF-16 text cut inside a character";
+            return false;
+        }
+        std::string little = bytes.substr(2);
+        if (encoding == Encoding::Utf16Be)
+            for (std::size_t i = 0; i + 1 < little.size(); i += 2)
+                std::swap(little[i], little[i + 1]);
+        text = WideToUtf8(Utf16LeBytesToWide(little.data(), little.size()));
+    } else if (startsWith("\xEF\xBB\xBF", 3)) {
+        encoding = Encoding::Utf8Mark;
+        text = bytes.substr(3);
+    } else {
+        encoding = Encoding::Utf8;
+        text = bytes;
+    }
+    if (text.find('\0') != std::string::npos) {
+        why = "holds a NUL byte";
+        return false;
+    }
+    return true;
+}
+
+std::string EncodeText(const std::string& text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return text;
+    case Encoding::Utf8Mark:
+        return "\xEF\xBB\xBF" + text;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        std::string bytes = "\xFF\xFE" + WideToUtf16LeBytes(Utf8ToWide(text));
+        if (encoding == Encoding::Utf16Be)
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+                std::swap(bytes[i], bytes[i + 1]);
+        return bytes;
+    }
+    }
+    return text;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+// The file as its lines, each with its own line end, edited in place: a change touches only the
+// lines of its key or section, so comments, lines the reader passes over and keys that differ
+// only in case stay as they were.
+class IniLines {
+public:
+    explicit IniLines(const std::string& text)
+    {
+        // A line ends in LF, CR LF or a lone CR, as the reader takes them.
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find_first_of("\r\n", at);
+            if (end == std::string::npos)
+                end = text.size();
+            else
+                end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+            lines_.push_back(text.substr(at, end - at));
+            at = end;
+        }
+        newline_ = lines_.empty() || Ending(lines_.front()).empty() ? "\n" : Ending(lines_.front());
+    }
+
+    std::string Text() const
+    {
+        std::string text;
+        for (const auto& line : lines_)
+            text += line;
+        return text;
+    }
+
+    /// The text the parser reads: a line that opens a section name it never closes (a file cut
+    /// short) would take the lines after it into the name, so it is read as a comment.
+    std::string ReaderText() const
+    {
+        std::string text;
+        for (const auto& line : lines_) {
+            const std::string trimmed = Trimmed(line);
+            if (!trimmed.empty() && trimmed.front() == '[' && !HeaderName(line))
+                text += ';';
+            text += line;
+        }
+        return text;
+    }
+
+    void Set(const std::string& section, const std::string& key, const std::string& value)
+    {
+        // Every line of the key gets the value (the reader takes one of them); a new key goes
+        // after the last key of the section's first block.
+        bool found = false;
+        std::size_t firstBlock = std::string::npos, insertAt = std::string::npos;
+        Walk([&](std::size_t i, std::size_t block, const std::string& sectionName, const std::string* keyName) {
+            if (block == std::string::npos || !SameName(sectionName, section))
+                return;
+            if (firstBlock == std::string::npos) {
+                firstBlock = block;
+                insertAt = block + 1;
+            }
+            if (!keyName)
+                return;
+            if (SameName(*keyName, key)) {
+                lines_[i] = *keyName + "=" + value + Ending(lines_[i]);
+                found = true;
+            }
+            if (block == firstBlock)
+                insertAt = i + 1;
+        });
+        if (found)
+            return;
+        if (insertAt == std::string::npos) {
+            EndLastLine();
+            if (!lines_.empty() && !Trimmed(lines_.back()).empty())
+                lines_.push_back(newline_);
+            lines_.push_back("[" + section + "]" + newline_);
+            insertAt = lines_.size();
+        } else if (insertAt == lines_.size()) {
+            EndLastLine();
+        }
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), key + "=" + value + newline_);
+    }
+
+    void DeleteKey(const std::string& section, const std::string& key)
+    {
+        std::vector<bool> drop(lines_.size(), false);
+        Walk([&](std::size_t i, std::size_t block, const std::string& sectionName, const std::string* keyName) {
+            drop[i] = block != std::string::npos && keyName && SameName(sectionName, section) && SameName(*keyName, key);
+        });
+        Remove(drop);
+    }
+
+    void DeleteSection(const std::string& section)
+    {
+        std::vector<bool> drop(lines_.size(), false);
+        Walk([&](std::size_t i, std::size_t block, const std::string& sectionName, const std::string*) {
+            drop[i] = block != std::string::npos && SameName(sectionName, section);
+        });
+        Remove(drop);
+    }
+
+private:
+    static std::string Ending(const std::string& line)
+    {
+        return line.ends_with("\r\n") ? "\r\n" : line.ends_with("\n") ? "\n" : line.ends_with("\r") ? "\r" : "";
+    }
+
+    // A section header's name, or none.
+    static std::optional<std::string> HeaderName(const std::string& line)
+    {
+        const std::string text = Trimmed(line.substr(0, line.size() - Ending(line).size()));
+        if (text.size() < 2 || text.front() != '[')
+            return std::nullopt;
+        const auto close = text.find(']');
+        if (close == std::string::npos)
+            return std::nullopt;
+        return Trimmed(std::string_view(text).substr(1, close - 1));
+    }
+
+    // The key of a "key=value" line, or none (comments, blank lines, lines without "=").
+    static std::optional<std::string> KeyName(const std::string& line)
+    {
+        const std::string text = Trimmed(line.substr(0, line.size() - Ending(line).size()));
+        if (text.empty() || text.front() == ';' || text.front() == '#' || text.front() == '[')
+            return std::nullopt;
+        const auto equals = text.find('=');
+        if (equals == std::string::npos)
+            return std::nullopt;
+        std::string name = Trimmed(std::string_view(text).substr(0, equals));
+        if (name.empty())
+            return std::nullopt;
+        return name;
+    }
+
+    // Calls visit(index, index of the section's header line or npos before the first one,
+    // section name, key name or null) for every line.
+    template <class Visit>
+    void Walk(Visit&& visit) const
+    {
+        std::string section;
+        std::size_t block = std::string::npos;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (auto header = HeaderName(lines_[i])) {
+                section = *header;
+                block = i;
+                visit(i, block, section, nullptr);
+                continue;
+            }
+            const auto key = KeyName(lines_[i]);
+            visit(i, block, section, key ? &*key : nullptr);
+        }
+    }
+
+    void Remove(const std::vector<bool>& drop)
+    {
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (!drop[i])
+                kept.push_back(std::move(lines_[i]));
+        lines_ = std::move(kept);
+    }
+
+    void EndLastLine()
+    {
+        if (!lines_.empty() && Ending(lines_.back()).empty())
+            lines_.back() += newline_;
+    }
+
+    std::vector<std::string> lines_;
+    std::string newline_;
+};
+
 }  // namespace
 
 struct ProfileSettings::Cache {
     bool valid = false;  // ini holds the file of `identity`, or an empty profile when `missing`
     bool missing = false;
     FileIdentity identity;
-    std::string text;
+    std::string text;      // the file's bytes
+    std::string body;      // its text, as UTF-8 without a byte-order mark
+    Encoding encoding = Encoding::Utf8;
     std::unique_ptr<Ini> ini = NewIni();
 
     void Invalidate() { valid = false; }
@@ -137,6 +380,8 @@ struct ProfileSettings::Cache {
             if (!valid || !missing) {
                 ini = NewIni();
                 text.clear();
+                body.clear();
+                encoding = Encoding::Utf8;
                 missing = true;
                 valid = true;
             }
@@ -151,14 +396,24 @@ struct ProfileSettings::Cache {
             return LoadState::Failed;
         }
         if (!valid || missing || contents != text) {
+            // Only a file read whole is used: one the parser would read only in part would
+            // lose the rest at the next write.
+            std::string decoded;
+            Encoding found = Encoding::Utf8;
+            if (!DecodeText(contents, decoded, found, why)) {
+                Invalidate();
+                return LoadState::Failed;
+            }
             auto fresh = NewIni();
-            if (fresh->LoadData(contents) < 0) {
+            if (fresh->LoadData(IniLines(decoded).ReaderText()) < 0) {
                 why = "cannot be parsed";
                 Invalidate();
                 return LoadState::Failed;
             }
             ini = std::move(fresh);
             text = std::move(contents);
+            body = std::move(decoded);
+            encoding = found;
         }
         identity = now;
         missing = false;
@@ -248,7 +503,7 @@ void ProfileSettings::SetFile(std::filesystem::path file)
     std::lock_guard lock(mutex_);
     file_ = std::move(file);
     cache_->Invalidate();
-    reported_.clear();
+    reported_ = 0;
 }
 
 std::filesystem::path ProfileSettings::File() const
@@ -263,11 +518,12 @@ void ProfileSettings::SetProblemReporter(ProblemReporter reporter)
     Reporter() = std::move(reporter);
 }
 
-void ProfileSettings::Report(const std::string& text) const
+void ProfileSettings::Report(Problem kind, const std::string& text) const
 {
-    if (text == reported_)
+    const unsigned bit = 1u << static_cast<unsigned>(kind);
+    if (reported_ & bit)
         return;
-    reported_ = text;
+    reported_ |= bit;
     std::lock_guard lock(ReporterMutex());
     if (Reporter())
         Reporter()(text);
@@ -279,8 +535,8 @@ std::string ProfileSettings::GetProfileString(const std::string& section, const 
     std::lock_guard lock(mutex_);
     std::string why;
     if (cache_->Refresh(file_, why) == LoadState::Failed) {
-        Report("Settings file <" + file_.string() + "> not read (" + why
-               + "): the defaults are used and the file is not written");
+        Report(Problem::NotRead, "Settings file <" + file_.string() + "> not read (" + why
+                                     + "): the defaults are used and the file is not written");
         return defaultValue;
     }
     const char* value = cache_->ini->GetValue(section.c_str(), key.c_str(), nullptr);
@@ -304,29 +560,33 @@ bool ProfileSettings::Modify(Change&& change)
     ProcessLock processLock(LockName(target));
     ProcessLockGuard held(processLock, kLockWait);
     if (processLock.IsOpen() && !held.Locked()) {
-        Report("Settings file <" + file_.string() + "> not written: another process kept it locked");
+        Report(Problem::Locked, "Settings file <" + file_.string() + "> not written: another process kept it locked");
         return false;
     }
     std::string why;
     const LoadState state = cache_->Refresh(file_, why);
     if (state == LoadState::Failed) {
-        Report("Settings file <" + file_.string() + "> not read (" + why
-               + "): the defaults are used and the file is not written");
+        Report(Problem::NotRead, "Settings file <" + file_.string() + "> not read (" + why
+                                     + "): the defaults are used and the file is not written");
         return false;
     }
     if (state == LoadState::Ok && IsReadOnly(target)) {
-        Report("Settings file <" + file_.string() + "> is read-only: settings are not saved");
+        Report(Problem::ReadOnly, "Settings file <" + file_.string() + "> is read-only: settings are not saved");
         return false;
     }
-    if (!change(*cache_->ini)) {
+    IniLines lines(cache_->body);
+    change(lines);
+    std::string body = lines.Text();
+    auto fresh = NewIni();
+    if (fresh->LoadData(lines.ReaderText()) < 0) {
         cache_->Invalidate();
         return false;
     }
-    std::string text;
+    std::string text = EncodeText(body, cache_->encoding);
     std::string error;
-    if (cache_->ini->Save(text) < 0 || !WriteFileAtomically(target, text, &error)) {
+    if (!WriteFileAtomically(target, text, &error)) {
         cache_->Invalidate();
-        Report("Settings file <" + file_.string() + "> not written: " + (error.empty() ? "no memory" : error));
+        Report(Problem::NotWritten, "Settings file <" + file_.string() + "> not written: " + error);
         return false;
     }
     // The parsed copy is what was just written.
@@ -334,11 +594,14 @@ bool ProfileSettings::Modify(Change&& change)
     if (::stat(file_.c_str(), &st) == 0) {
         cache_->identity = IdentityOf(st);
         cache_->text = std::move(text);
+        cache_->body = std::move(body);
+        cache_->ini = std::move(fresh);
         cache_->missing = false;
+        cache_->valid = true;
     } else {
         cache_->Invalidate();
     }
-    reported_.clear();
+    reported_ = 0;
     return true;
 }
 
@@ -368,7 +631,7 @@ bool ProfileSettings::WriteProfileString(const std::string& section, const std::
     // value is refused, as is a name that would not read back.
     if (!WritableName(section, key) || HasLineBreak(value))
         return false;
-    return Modify([&](Ini& ini) { return ini.SetValue(section.c_str(), key.c_str(), value.c_str()) >= 0; });
+    return Modify([&](IniLines& lines) { lines.Set(section, key, value); });
 }
 
 bool ProfileSettings::WriteProfileInt(const std::string& section, const std::string& key, int value)
@@ -378,18 +641,12 @@ bool ProfileSettings::WriteProfileInt(const std::string& section, const std::str
 
 bool ProfileSettings::DeleteProfileKey(const std::string& section, const std::string& key)
 {
-    return Modify([&](Ini& ini) {
-        ini.Delete(section.c_str(), key.c_str(), true);
-        return true;
-    });
+    return Modify([&](IniLines& lines) { lines.DeleteKey(section, key); });
 }
 
 bool ProfileSettings::DeleteProfileSection(const std::string& section)
 {
-    return Modify([&](Ini& ini) {
-        ini.Delete(section.c_str(), nullptr);
-        return true;
-    });
+    return Modify([&](IniLines& lines) { lines.DeleteSection(section); });
 }
 
 ProfileSettings& ProfileSettings::Application()

@@ -1,12 +1,14 @@
 // Profile settings in an INI file with the rules the program's settings have always had:
 // sections and keys are case-insensitive, lines read "key=value", a missing key gives the
 // default, integers are the leading decimal number of the value. Every write rewrites the file
-// atomically and keeps the other sections, keys and comments.
+// atomically and changes only the lines of its key or section: comments, lines without "=" and
+// keys that differ only in case stay as they were. A byte-order mark (UTF-8, or UTF-16 as an
+// editor saves "Unicode" text) is not part of the first line, and a rewrite keeps the encoding.
 //
-// Only a file that does not exist is an empty profile. A file that cannot be read (no read
-// permission, not a regular file, larger than kMaxFileBytes) gives the defaults and is never
+// Only a file that does not exist is an empty profile. A file that cannot be read whole (no read
+// permission, not a regular file, larger than kMaxFileBytes, a NUL byte) gives the defaults and is never
 // replaced; a read-only file is not written either; a symbolic link is written through to its
-// target. Each problem is reported once (SetProblemReporter). Writes of several processes are
+// target. Each kind of problem is reported once (SetProblemReporter). Writes of several processes are
 // serialised by a process lock around load, change and rename, so none loses another's keys.
 // The parsed file is kept and parsed again only when the file changes.
 #pragma once
@@ -58,12 +60,14 @@ public:
 private:
     template <class Change>
     bool Modify(Change&& change);
-    void Report(const std::string& text) const;
+    enum class Problem { NotRead, Locked, ReadOnly, NotWritten };
+    /// Says a problem once per kind, until a write succeeds.
+    void Report(Problem kind, const std::string& text) const;
 
     mutable std::mutex mutex_;
     std::filesystem::path file_;
     std::unique_ptr<Cache> cache_;
-    mutable std::string reported_;  // the last problem reported, so it is reported once
+    mutable unsigned reported_ = 0;  // the kinds of problem reported, so each is said once
 };
 
 /// Parses the leading decimal integer of a text the way the profile functions do.

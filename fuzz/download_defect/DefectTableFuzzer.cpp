@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         large && download::FlashWordAt(bytes, layout.BottomUpStart() - 4) == 0 && download::FlashWordAt(bytes, layout.BottomUpStart()) != 0;
     const defect::PixelMap top =
         ReadList(bytes, layout.halfStart, bottomUp ? layout.BottomUpStart() : halfEnd, large);
+    // An empty table is accepted too, and goes round as one.
     const defect::PixelMap bottom = bottomUp ? ReadList(bytes, layout.BottomUpStart(), halfEnd, large) : defect::PixelMap{};
-    Check(!top.empty() || !bottom.empty());
 
     const auto again = download::ParseDefectTable(type, defect::FormatDefectTable(top, bottom), large);
     Check(again.ok());

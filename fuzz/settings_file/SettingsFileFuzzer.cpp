@@ -1,6 +1,8 @@
 // Fuzz target: arbitrary bytes as the settings file. Every key that reads a value before a
 // write of another key reads the same value after it (in a fresh reader), the written key
-// reads back what was written, and a write that is refused leaves the file's bytes alone.
+// reads back what was written, a write that is refused leaves the file's bytes alone, and a
+// write keeps every line of the file but those of its key (read from the bytes here, not
+// through the reader, so a file the reader sees only in part is caught).
 #include "fuzz/FuzzCheck.h"
 #include "platform/ProfileSettings.h"
 
@@ -50,6 +52,25 @@ struct Name {
     std::string key;
 };
 
+// The text after a UTF-8 byte-order mark, which is no part of the first line.
+std::string_view Body(std::string_view text)
+{
+    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+// The file's lines without their ends (LF, CR LF or a lone CR, as the reader takes them).
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        end = end == std::string_view::npos ? text.size() : end;
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
 bool SameName(const Name& a, const Name& b)
 {
     return ::strcasecmp(a.section.c_str(), b.section.c_str()) == 0 && ::strcasecmp(a.key.c_str(), b.key.c_str()) == 0;
@@ -62,13 +83,10 @@ std::vector<Name> Names(std::string_view text)
     std::vector<Name> names;
     std::string section;
     bool inSection = false;
-    std::size_t start = 0;
-    while (start <= text.size() && names.size() < 200) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = Trim(text.substr(start, end - start));
-        start = end + 1;
+    for (std::string_view raw : Lines(text)) {
+        if (names.size() >= 200)
+            break;
+        const std::string_view line = Trim(raw);
         if (!line.empty() && line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close != std::string_view::npos) {
@@ -101,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out << text;
     }
 
-    const std::vector<Name> names = Names(text);
+    const std::vector<Name> names = Names(Body(text));
     constexpr const char* kMissing = "\x01missing";
     std::vector<std::string> before;
     {
@@ -119,6 +137,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!writer.WriteProfileString(written.section, written.key, value)) {
         Check(Read(file) == text);
         return 0;
+    }
+
+    // Every line but those of the written key is still there, in its order. (A file in UTF-16
+    // is written back in UTF-16; its lines are not compared here.)
+    const std::string after = Read(file);
+    const bool utf16 = text.size() >= 2 && (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0);
+    if (!utf16) {
+        const std::vector<std::string_view> old = Lines(Body(text));
+        const std::vector<std::string_view> now = Lines(Body(after));
+        std::string section;
+        std::size_t at = 0;
+        for (std::string_view line : old) {
+            const std::string_view trimmed = Trim(line);
+            if (!trimmed.empty() && trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos)
+                section = std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1)));
+            const std::size_t equals = trimmed.find('=');
+            if (equals != std::string_view::npos && trimmed.front() != ';' && trimmed.front() != '#' && trimmed.front() != '['
+                && SameName({section, std::string(Trim(trimmed.substr(0, equals)))}, written))
+                continue;
+            while (at < now.size() && now[at] != line)
+                ++at;
+            Check(at < now.size());
+            ++at;
+        }
     }
 
     platform::ProfileSettings reread(file);

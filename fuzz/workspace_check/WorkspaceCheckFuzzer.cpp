@@ -2,7 +2,7 @@
 // before it sends anything. The check lists exactly the lines that read as commands, in file
 // order, with views into the text; any malformed command makes the file unfit; and a file it
 // finds fit leaves the camera with supervisor mode off and error checking on once every
-// command was accepted.
+// command was accepted. A UTF-8 byte-order mark before the first line is passed over.
 #include "fuzz/FuzzCheck.h"
 #include "camera/RgsFile.h"
 
@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const rgs::WorkspaceCheck check = rgs::CheckWorkspace(text);
-    const auto lines = rgs::SplitLines(text);
+    // A byte-order mark at the start is no part of the first line.
+    const auto lines = rgs::SplitLines(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
 
     std::size_t commands = 0;
     int malformed = 0;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -95,15 +96,19 @@ TEST(Program, PictureRunEndsOnABoxAtStartUp)
     EXPECT_NE(lines.back().find(L"Close the log channels"), std::wstring::npos);
 }
 
-// Example failure: a logout (SIGHUP) or a kill (SIGTERM) ends the program at once: no close
-// banner in the log, and the settings the main window saves when it closes are not saved.
+// Example failure: a logout (SIGHUP), a kill (SIGTERM) or Ctrl-C (SIGINT) ends the program at
+// once: no close banner in the log, and the settings the main window saves when it closes are
+// not saved; or ending it at the port selector rewrites the saved places of panels it never
+// showed.
 TEST(Program, TerminationSignalsEndItAsExitDoes)
 {
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         TempDir dir;
         const std::filesystem::path data = dir / "data/Orvane/Corvel.ZorvatKelmir";
         std::filesystem::create_directories(data);
+        const std::string places = "pan.ImagePos=1 500 600\npan.OutputPos=0 40 50\n";
+        std::ofstream(data / "Corvel.ini") << "[LastConfig]\n" << places;
         // No screenshot: the program waits for the operator at the port selector.
         const pid_t pid = SpawnProgram(CORVEL_PROGRAM_PATH, {"corvel"},
                                        {"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + (dir / "data").string(),
@@ -122,7 +127,8 @@ TEST(Program, TerminationSignalsEndItAsExitDoes)
         const auto lines = LogFileLines(ReadBytes(data / "Corvel.txt"));
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find(L"Close the log channels"), std::wstring::npos);
-        EXPECT_NE(ReadBytes(data / "Corvel.ini").find("ShowPythonPanel=0"), std::string::npos)
-            << "the main window did not save its settings";
+        const std::string settings = ReadBytes(data / "Corvel.ini");
+        EXPECT_NE(settings.find("ShowPythonPanel=0"), std::string::npos) << "the main window did not save its settings";
+        EXPECT_NE(settings.find(places), std::string::npos) << settings;
     }
 }

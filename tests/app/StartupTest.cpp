@@ -4,9 +4,12 @@
 
 #include "logging/ConfiguratorLog.h"
 #include "platform/ProfileSettings.h"
+#include "support/FullDisk.h"
 #include "support/LogFiles.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -209,6 +212,39 @@ TEST_F(Startup, AWritePastTheFileSizeLimitLosesOnlyThatRecord)
     ASSERT_GT(lines.size(), 10u);
     for (const auto& line : lines)
         EXPECT_NE(line, L"<unterminated>");
+    platform::ProfileSettings settings(DataFolder() / "Corvel.ini");
+    EXPECT_EQ(settings.GetProfileInt("LastConfig", "ShowDebugInfo", 0), 1);
+}
+
+// Example failure: a full runtime folder (a small file system in memory) kills the program at
+// start-up with SIGBUS when the log's write lock touches its mapped file: no window, no log, no
+// report, at every start until space is freed.
+TEST_F(Startup, AFullRuntimeFolderLeavesTheProgramRunningWithoutItsLogFile)
+{
+    corvel::test::FullDisk runtime(dir_ / "runtime", 16 * 1024);
+    if (!runtime.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(runtime.Fill());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+        std::vector<std::string> steps;
+        auto services = Recording(steps);
+        services.runMainWindow = [&steps] {
+            steps.push_back("main window");
+            platform::ProfileSettings::Application().WriteProfileInt("LastConfig", "ShowDebugInfo", 1);
+        };
+        {
+            CCorvel_5App app(services);
+            app.InitInstance();
+        }
+        ::_exit(std::find(steps.begin(), steps.end(), "main window") != steps.end() ? 0 : 3);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     platform::ProfileSettings settings(DataFolder() / "Corvel.ini");
     EXPECT_EQ(settings.GetProfileInt("LastConfig", "ShowDebugInfo", 0), 1);
 }

@@ -160,6 +160,8 @@ TEST(RgsFile, CheckWorkspaceNeedsWholeLinesAndTheClosingLines)
         std::size_t commands;
     } rows[] = {
         {"saved file", open + body + close + "-- color.mode=1\r\n", 0, 5},
+        // The mark an editor puts before the first line (here the supervisor password).
+        {"saved again by an editor, with a byte-order mark", "\xEF\xBB\xBF" + open + body + close, 0, 5},
         {"closing lines without final line end", body + "57 6034 00000000\r\n57 6014 00000000", 0, 3},
         {"no command at all", "-- color.mode=1\r\n", 0, 0},
         {"bugs/closing lines missing", open + body, 3, 3},

@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,4 +279,112 @@ TEST_F(FileOutputTest, ANewDaysFileThatCannotBeMadeIsTriedAgain)
     EXPECT_EQ(lines[0], L"SV=ERROR; CD=" + std::to_wstring(EISDIR) + L"; MSG=2 log records were lost before this line: "
                             + platform::Utf8ToWide(std::strerror(EISDIR)));
     EXPECT_EQ(lines[1], L"SV=NOTICE; CD=-1; MSG=back");
+}
+
+// Example failure: a pipe at the log's path blocks the writer for ever while it holds the write
+// lock of every process; a write lock whose file cannot get its space (the runtime folder is a
+// small file system in memory) kills the process at the first touch of the mapping instead of
+// leaving it without the file channel.
+TEST_F(FileOutputTest, ALogThatCannotBeHadLeavesTheProgramWithoutTheFileChannel)
+{
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.txt").c_str(), 0600), 0);
+    EXPECT_EQ(OLInitOwnLogW(0, L"pipe", Folder().c_str(), false, false, 0, 1, 1), 0) << "debugger channel opens";
+    EXPECT_EQ(FindOwnLogEngine(0)->FindOutputChannel(OL_CHANNEL_FILE), nullptr);
+    ASSERT_FALSE(Reports().empty());
+    EXPECT_EQ(Reports().back().text, L"Can't create log file: " + Folder() + L"pipe.txt; error: " + std::to_wstring(EINVAL));
+    ASSERT_EQ(OLCloseOwnLog(0), 0);
+
+    corvel::test::FullDisk disk(dir_ / "runtime", 16 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(disk.Fill());
+    FileOutput::SetLockSettings(dir_ / "runtime", std::chrono::milliseconds(300));
+    const std::size_t before = Reports().size();
+    EXPECT_EQ(OLInitOwnLogW(0, L"nolock", Folder().c_str(), true, false, 0, 1, 1), 0) << "debugger channel opens";
+    EXPECT_EQ(FindOwnLogEngine(0)->FindOutputChannel(OL_CHANNEL_FILE), nullptr);
+    ASSERT_GT(Reports().size(), before);
+    EXPECT_EQ(Reports()[before].text, L"Can't open mutex: OVLIB_WRITING_MUTEX; error: " + std::to_wstring(ENOSPC));
+    _OwnLogRecord record = Record(OL_ERROR, L"still running");
+    EXPECT_EQ(OLOwnLogOutput(0, &record), 0);
+}
+
+// Example failure: a writer killed in the middle of a record (holding the write lock, or before
+// this process opened the log to append) leaves the record torn, and the next record is glued
+// onto it, so a reader that takes the message by its length loses it.
+TEST_F(FileOutputTest, ATornLastLineIsEndedBeforeTheNextRecord)
+{
+    const std::string torn = std::string("\xFF\xFE", 2) + std::string("S\0V\0=\0D", 7);
+    for (const bool whileOpen : {true, false}) {
+        SCOPED_TRACE(whileOpen ? "writer killed while this process writes" : "torn before the open");
+        const std::string name = whileOpen ? "killed.txt" : "torn.txt";
+        const std::wstring stem = whileOpen ? L"killed" : L"torn";
+        if (!whileOpen)
+            dir_.Write(name, torn);
+        ASSERT_EQ(OLInitOwnLogW(0, stem.c_str(), Folder().c_str(), false, false, 0, 4, 0), 0);
+        ASSERT_EQ(OLSetOwnLogSeverityThreshold(0, 0, OL_CHANNEL_FILE), 0);
+        if (whileOpen) {
+            // Another writer takes the lock, writes half a record (cut inside a character) and
+            // is killed before it lets go.
+            const std::filesystem::path path = dir_ / name;
+            const pid_t writer = corvel::test::SpawnHolder([&] {
+                auto* lock = new WriteLock(FileOutput::kLockName, dir_.Path());
+                if (!lock->Lock(std::chrono::milliseconds(5000)))
+                    return false;
+                const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                return fd >= 0 && ::write(fd, torn.data() + 2, torn.size() - 2) == static_cast<ssize_t>(torn.size() - 2);
+            });
+            ASSERT_GT(writer, 0);
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        }
+        ASSERT_EQ(Write(0, OL_NOTICE, L"whole"), 0);
+        ASSERT_EQ(OLCloseOwnLog(0), 0);
+
+        const auto lines = FileLines(name);
+        std::vector<std::wstring> records;
+        for (const auto& line : lines) {
+            // {job}; ML=<units>; ... MSG=<exactly that many units>
+            const auto ml = line.find(L"; ML=");
+            const auto msg = line.find(L"; MSG=");
+            if (ml == std::wstring::npos || msg == std::wstring::npos)
+                continue;
+            const std::size_t length = std::stoul(line.substr(ml + 5));
+            EXPECT_EQ(line.size() - (msg + 6), length) << platform::WideToUtf8(line);
+            records.push_back(line.substr(msg + 6));
+        }
+        ASSERT_GE(records.size(), 2u);
+        EXPECT_EQ(records[records.size() - 2], L"whole");
+        EXPECT_TRUE(lines.back().find(L"Close the log channels") != std::wstring::npos);
+        EXPECT_TRUE(lines[whileOpen ? 1 : 0].starts_with(L"SV=D")) << "the torn bytes stay on a line of their own";
+    }
+}
+
+// Example failure: records written after the log file was removed go into the removed file and
+// are lost with it, while every call reports success; the close banner too.
+TEST_F(FileOutputTest, ALogRemovedWhileOpenIsMadeAgain)
+{
+    ASSERT_EQ(OLInitOwnLogW(0, L"removed", Folder().c_str(), true, false, 0, 2, 0), 0);
+    ASSERT_EQ(OLSetOwnLogSeverityThreshold(0, 0, OL_CHANNEL_FILE), 0);
+    ASSERT_EQ(Write(0, OL_NOTICE, L"before"), 0);
+    std::filesystem::remove(dir_ / "removed.txt");
+    ASSERT_EQ(Write(0, OL_NOTICE, L"after"), 0);
+    ASSERT_EQ(OLCloseOwnLog(0), 0);
+
+    bool mark = false;
+    const auto lines = FileLines("removed.txt", &mark);
+    EXPECT_TRUE(mark);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], L"SV=NOTICE; CD=-1; MSG=after");
+    EXPECT_TRUE(lines.back().find(L"Close the log channels") != std::wstring::npos);
+
+    // With its folder removed too, both are made again.
+    std::filesystem::create_directory(dir_ / "sub");
+    ASSERT_EQ(OLInitOwnLogW(0, L"gone", platform::Utf8ToWide((dir_ / "sub").string()).c_str(), true, false, 0, 2, 0), 0);
+    ASSERT_EQ(OLSetOwnLogSeverityThreshold(0, 0, OL_CHANNEL_FILE), 0);
+    std::filesystem::remove_all(dir_ / "sub");
+    ASSERT_EQ(Write(0, OL_NOTICE, L"after the folder"), 0);
+    ASSERT_EQ(OLCloseOwnLog(0), 0);
+    const auto again = FileLines("sub/gone.txt");
+    ASSERT_GE(again.size(), 2u);
+    EXPECT_EQ(again[again.size() - 2], L"SV=NOTICE; CD=-1; MSG=after the folder");
 }

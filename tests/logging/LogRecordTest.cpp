@@ -76,6 +76,11 @@ TEST_F(LogRecordTest, MessageStringsAreCutAt511Characters)
         // 509 ASCII bytes and a 3-byte character: the cut at 511 leaves 2 of its bytes, dropped.
         {"narrow, cut inside a character", OLGetErrorStrA("%s\xE2\x82\xAC", longNarrow.c_str()),
          std::wstring(509, L'a')},
+        // A narrow argument that is no valid UTF-8: its bad byte is replaced, the rest is kept.
+        {"wide, narrow argument with a bad byte", OLGetErrorStrW(L"camera <%hs> selected on %ls", "CAM\xE9-12", L"COM3"),
+         L"camera <CAM\uFFFD-12> selected on COM3"},
+        {"wide, bad byte with widths and numbers", OLGetErrorStrW(L"[%-6hs|%*d|%.2f|%lld|%s]", "\xFF" "ab", 4, 7, 2.5, -9LL, "ok"),
+         L"[\uFFFDab   |   7|2.50|-9|ok]"},
         {"null wide format", OLGetErrorStrW(nullptr), L""},
         {"null narrow format", OLGetErrorStrA(nullptr), L""},
     };

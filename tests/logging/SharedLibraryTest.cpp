@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <csignal>
 #include <sys/wait.h>
 #include <chrono>
 #include <thread>
@@ -334,4 +335,52 @@ TEST(OrvLogLibrary, AStartNeverEmptiesALogThatAnotherProcessHasOpen)
     ASSERT_GT(last, 0);
     ASSERT_EQ(Wait(last), 0);
     EXPECT_EQ(Lines(ReadBytes(dir / "held.txt")).size(), 3u);
+}
+
+// Example failure: a writer killed while others append leaves its last record torn, and the
+// next record of another writer is glued onto it, so a reader that takes each message by its
+// length loses that record.
+TEST(OrvLogLibrary, AWriterKilledWhileOthersAppendLosesNoneOfTheirRecords)
+{
+    corvel::test::TempDir dir;
+    constexpr int kCount = 2000;
+    const pid_t victim = StartWriter({"write", "C", "1000000", "0"}, dir.Path());
+    ASSERT_GT(victim, 0);
+    // Killed once it is writing, while the others append.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadBytes(dir / "shared.txt").size() < 64 * 1024 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const pid_t a = StartWriter({"write", "A", std::to_string(kCount), "0"}, dir.Path());
+    const pid_t b = StartWriter({"write", "B", std::to_string(kCount), "0"}, dir.Path());
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(victim, SIGKILL);
+    ::waitpid(victim, nullptr, 0);
+    ASSERT_EQ(Wait(a), 0);
+    ASSERT_EQ(Wait(b), 0);
+
+    // Every line of A and B reads whole by its length; only C's last one may be torn.
+    const std::wregex record(LR"(\{[0-9A-F]+\}; ML=(\d+); PT=\d+:\d+; TM=[^;]+; F=Corvel_5.cpp,CCorvel_5App::InitInstance,210; )"
+                             LR"(SV=NOTICE; CD=(\d+); MSG=(writer ([ABC]) record (\d+) x{150}))");
+    std::map<std::wstring, int> next;
+    int torn = 0;
+    for (const auto& line : Lines(ReadBytes(dir / "shared.txt"))) {
+        std::wsmatch m;
+        if (line.find(L"LogEngine::") != std::wstring::npos)
+            continue;
+        if (!std::regex_match(line, m, record)) {
+            ++torn;
+            EXPECT_EQ(line.find(L"writer A"), std::wstring::npos) << platform::WideToUtf8(line.substr(0, 300));
+            EXPECT_EQ(line.find(L"writer B"), std::wstring::npos) << platform::WideToUtf8(line.substr(0, 300));
+            continue;
+        }
+        EXPECT_EQ(std::stoul(m[1]), m[3].length());
+        const int index = std::stoi(m[5]);
+        EXPECT_EQ(index, next[m[4]]++);
+    }
+    EXPECT_LE(torn, 1);
+    EXPECT_EQ(next[L"A"], kCount);
+    EXPECT_EQ(next[L"B"], kCount);
+    EXPECT_GT(next[L"C"], 0);
 }

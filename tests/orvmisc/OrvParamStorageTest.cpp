@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -369,3 +370,111 @@ TEST_F(StoreTest, DestroyedListenersAndStoresUnlink)
 }
 
 }  // namespace
+
+namespace {
+
+struct ReadingListener : OrvParamListener {
+    std::vector<std::string> heard;
+    void OnParamChanged(const _OrvStParam* p) override { heard.push_back("changed " + std::to_string(p->value.n)); }
+    void OnParamReading(const _OrvStParam* p, bool known) override
+    {
+        heard.push_back(std::string(known ? "known " : "unknown ") + std::to_string(p->value.n));
+    }
+};
+
+/// One step on "Gain": what the camera does, then what the store keeps of it.
+struct ReadingStep {
+    const char* what;
+    int readResult;   ///< -1: no read in this step
+    int writeResult;  ///< -1: no write in this step
+    bool veto;
+    bool knownAfter;
+    std::optional<std::int64_t> valueAfter;
+    std::vector<std::string> heard;
+};
+
+}  // namespace
+
+// Example failure: the store forgets that a read failed, so a panel computes with the stored 0;
+// or a refused write makes an unread value look known (or a known one unknown).
+TEST_F(StoreTest, TheCameraStateOfEachValueIsKept)
+{
+    // Reads store the camera's word 40; writes store the operator's value.
+    hooks.read = [this](_OrvStParam* p) {
+        std::int64_t word = 40;
+        return store.SetParam(p, &word, sizeof word);
+    };
+    const std::vector<ReadingStep> steps = {
+        {"a new record is not read yet", -1, -1, false, false, std::nullopt, {}},
+        {"a refused read of an unknown value", 15, -1, false, false, std::nullopt, {}},
+        {"a refused write over no reading", -1, 15, false, false, std::nullopt, {}},
+        {"a vetoed write over no reading", -1, 0, true, false, std::nullopt, {}},
+        {"a taken write", -1, 0, false, true, 7, {"known 7"}},
+        {"a refused write over a reading", -1, 15, false, true, 7, {}},
+        {"a lost read", -5, -1, false, false, std::nullopt, {"unknown 7"}},
+        {"a second failed read says nothing more", 15, -1, false, false, std::nullopt, {}},
+        {"a good read", 0, -1, false, true, 40, {}},
+        {"a lost write over a reading", -1, -5, false, true, 40, {}},
+    };
+    ReadingListener listener;
+    store.AddParamChangedListener("Gain", &listener);
+    for (const ReadingStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        listener.heard.clear();
+        if (step.readResult >= 0 || step.readResult < -1) {
+            const int result = step.readResult;
+            auto read = hooks.read;
+            if (result != 0)
+                hooks.read = [result](_OrvStParam*) { return result; };
+            const auto value = store.ReadInt("Gain");
+            hooks.read = read;
+            EXPECT_EQ(value.has_value(), result == 0);
+        }
+        if (step.writeResult != -1) {
+            const int result = step.writeResult;
+            hooks.write = [result](_OrvStParam*) { return result; };
+            hooks.changing = [&step](_OrvStParam*, const void*) { return step.veto ? kOrvParamUnchanged : 0; };
+            store.SetParamInt("Gain", 7, true);
+            hooks.write = nullptr;
+            hooks.changing = nullptr;
+        }
+        EXPECT_EQ(store.IsKnown("Gain"), step.knownAfter);
+        EXPECT_EQ(store.KnownInt("Gain"), step.valueAfter);
+        EXPECT_EQ(listener.heard, step.heard);
+    }
+    // The other record was never read.
+    EXPECT_FALSE(store.KnownInt("Offset").has_value());
+    EXPECT_FALSE(store.IsKnown("NoSuchName"));
+}
+
+// Example failure: a listener that only knows OnParamChanged is handed a value nobody read.
+TEST_F(StoreTest, PlainListenersHearOnlyKnownValues)
+{
+    RecordingListener plain("p");
+    store.AddParamChangedListener("Gain", &plain);
+    ASSERT_EQ(store.SetParamInt("Gain", 3, true), 0);
+    hooks.events.clear();
+    store.ForgetReading("Gain");
+    EXPECT_EQ(hooks.events, std::vector<std::string>{});
+    EXPECT_FALSE(store.KnownInt("Gain").has_value());
+    // The stored word is kept (a write compares with it), but is no reading.
+    _OrvStParam copy;
+    ASSERT_EQ(store.GetParamData("Gain", &copy), 0);
+    EXPECT_EQ(copy.value.n, 3);
+}
+
+// Example failure: a record the store holds without a camera behind it counts as unread forever.
+TEST_F(StoreTest, RecordsWithoutReadCallbackAreKnownAndForgetAllClearsEveryone)
+{
+    ASSERT_EQ(store.AddParam(MakeParam("Local", OrvParam_Float, false)), 0);
+    EXPECT_EQ(store.KnownFloat("Local"), std::optional<double>(0.0));
+    ASSERT_EQ(store.SetParamInt("Gain", 2, false), 0);
+    ReadingListener a, b;
+    store.AddParamChangedListener("Gain", &a);
+    store.AddParamChangedListener("Local", &b);
+    store.ForgetAllReadings();
+    EXPECT_EQ(a.heard, std::vector<std::string>{"unknown 2"});
+    EXPECT_EQ(b.heard, std::vector<std::string>{"unknown 0"});
+    EXPECT_FALSE(store.IsKnown("Local"));
+    EXPECT_FALSE(store.IsKnown("Offset"));
+}

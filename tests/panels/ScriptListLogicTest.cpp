@@ -31,6 +31,7 @@ TEST(ScriptListLogic, ParseKeepsPathLinesAndNamesTheOthers)
         {"ControlAndNul", "/ok.py\n\x01x\n" + std::string("a\0b", 3) + "\n/ok2.py\n", {"/ok.py", "/ok2.py"}, {2, 3}},
         {"NotUtf8", "/x\xFF.py\n/y\xC3.py\n/z\xED\xA0\x80.py\n/w\xC0\xAF.py\n", {}, {1, 2, 3, 4}},
         {"Empty", "", {}, {}},
+        {"ByteOrderMark", "\xEF\xBB\xBF/a/one.py\r\n/b/two.py\r\n", {"/a/one.py", "/b/two.py"}, {}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);

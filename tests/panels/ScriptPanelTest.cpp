@@ -147,6 +147,14 @@ protected:
         return offered;
     }
 
+    /// Clicks "Send" (or "Stop") once the button takes clicks again after its last change.
+    void ClickSend(CDlgRunPythonScript* panel)
+    {
+        QPushButton* button = Button(panel, CDlgRunPythonScript::IDC_SEND);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, kJobTimeoutMs));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
     /// Types `line` into the command line and presses Enter.
     void TypeCommand(CDlgRunPythonScript* panel, const QString& line)
     {
@@ -436,11 +444,63 @@ TEST_F(ScriptPanelTest, StopEndsARunawayScript)
     ASSERT_NE(panel, nullptr);
     DoubleClickRow(panel, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->OutputText().contains("looping"); }, kJobTimeoutMs));
-    QTest::mouseClick(Button(panel, CDlgRunPythonScript::IDC_SEND), Qt::LeftButton);
+    ClickSend(panel);
     const std::string out = WaitForJob(panel);
     EXPECT_NE(out.find(path + " is finished..."), std::string::npos) << out;
     EXPECT_TRUE(window->m_Link.m_ChannelOwner.IsFree());
     EXPECT_TRUE(List(panel)->isEnabled());
+}
+
+// Example failure: the button is "Send" again when the second click of a double Stop comes, so
+// the stale command line runs and writes the digital gain to the camera.
+TEST_F(ScriptPanelTest, AStopClickNeverRunsTheCommandLine)
+{
+    const std::string path = Script("forever.py", "import time\nprint('looping')\nwhile True:\n    time.sleep(0.01)\n");
+    CDlgRunPythonScript* panel = OpenScripts((path + "\n").c_str());
+    ASSERT_NE(panel, nullptr);
+    const RegisterLink gain = Reg("DigitalGain");
+    const std::string write = "import serial; serial.Serial().write(bytes([0x57, " + std::to_string(gain.address >> 8) +
+                              ", " + std::to_string(gain.address & 0xFF) + ", 0, 0, 8, 0]))";
+    TypeCommand(panel, QString::fromStdString(write));
+    WaitForJob(panel);
+    QPushButton* button = Button(panel, CDlgRunPythonScript::IDC_SEND);
+    const auto gainWrites = [&] {
+        std::size_t n = 0;
+        for (const auto& frame : emu.Frames())
+            n += frame.bytes.size() == 7 && frame.bytes[0] == 0x57 && frame.bytes[1] == (gain.address >> 8) &&
+                 frame.bytes[2] == (gain.address & 0xFF);
+        return n;
+    };
+    ASSERT_EQ(gainWrites(), 1u);
+
+    // A double click on Send runs the line once: the second click finds Stop taking no clicks.
+    emu.ClearFrames();
+    ClickSend(panel);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(button->text() == QStringLiteral("Send") || !button->isEnabled());
+    WaitForJob(panel);
+    EXPECT_EQ(gainWrites(), 1u);
+
+    DoubleClickRow(panel, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->OutputText().contains("looping"); }, kJobTimeoutMs));
+    emu.ClearFrames();
+    ClickSend(panel);  // Stop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->JobRunning(); }, kJobTimeoutMs));
+    EXPECT_EQ(button->text(), QStringLiteral("Send"));
+    // The operator presses Stop again, as the panel says for a stubborn script, and again.
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(400);
+    }
+    EXPECT_FALSE(panel->JobRunning());
+    EXPECT_EQ(gainWrites(), 0u) << "a Stop click ran the command line";
+    EXPECT_EQ(panel->OutputText().count(QString::fromStdString(">> " + write)), 2);
+    EXPECT_TRUE(window->m_Link.m_ChannelOwner.IsFree());
+
+    // Once the button has settled, Send works again.
+    ClickSend(panel);
+    WaitForJob(panel);
+    EXPECT_EQ(gainWrites(), 1u);
 }
 
 // Example failure: a script's exception shows no traceback, or the panel reports success.
@@ -475,7 +535,7 @@ TEST_F(ScriptPanelTest, CommandLineRunsOnEnterAndSendWithNamesKept)
     QLineEdit* edit = Command(panel);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::mouseClick(Button(panel, CDlgRunPythonScript::IDC_SEND), Qt::LeftButton);
+    ClickSend(panel);
     WaitForJob(panel);
     TypeCommand(panel, "print(undefined_name)");
     WaitForJob(panel);
@@ -651,6 +711,59 @@ TEST_F(ScriptPanelTest, ExitDuringARunAsksThenEndsWithinSeconds)
     EXPECT_FALSE(script::PythonHost::Instance().Running());
 }
 
+struct EndCase {
+    const char* name;
+    std::function<void(CCorvel_5Dlg&)> end;  ///< ends the program as the operator or the system does
+};
+
+class ScriptPanelEndTest : public ScriptPanelTest, public ::testing::WithParamInterface<EndCase> {};
+
+// Example failure: the program's end waits for a script that will not stop (it catches the stop,
+// then sits in a call into C), so a logout's kill comes first; or the settings are written only
+// after the script was given its seconds, and a kill loses them.
+TEST_P(ScriptPanelEndTest, SavesTheSettingsThenLeavesAScriptThatWillNotStop)
+{
+    const std::filesystem::path copy = dir / "settings-at-stop.ini";
+    const std::string path = Script("stubborn.py",
+                                    "import ctypes, shutil, time\n"
+                                    "print('started')\n"
+                                    "try:\n"
+                                    "    while True:\n"
+                                    "        time.sleep(0.05)\n"
+                                    "except KeyboardInterrupt:\n"
+                                    "    shutil.copy(r'" + (dir / "Corvel.ini").string() + "', r'" + copy.string() + "')\n"
+                                    "    ctypes.PyDLL(None).sleep(8)\n");  // holds the interpreter
+    CDlgRunPythonScript* panel = OpenScripts((path + "\n").c_str());
+    ASSERT_NE(panel, nullptr);
+    COptionDialog* gainPanel = ShownPanel(0);
+    ASSERT_NE(gainPanel, nullptr);
+    DoubleClickRow(panel, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->OutputText().contains("started"); }, kJobTimeoutMs));
+    // The operator moved a panel: its place is a setting the end saves.
+    gainPanel->m_bDocked = false;
+    gainPanel->move(123, 45);
+    const std::string place = lastconfig::FormatPanelPos({false, gainPanel->x(), gainPanel->y()});
+    wnd::ScopedMessageBoxHandler boxes{[&](const wnd::MessageBoxRequest&) { return wnd::IDYES; }};
+    window->show();
+
+    const auto start = std::chrono::steady_clock::now();
+    GetParam().end(*window);
+    window.reset();  // what follows the event loop's end
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(6)) << "the end waited for the script's call";
+    EXPECT_NE(ReadText(dir / "Corvel.ini").find(place), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(copy)) << "the stop never reached the script";
+    EXPECT_NE(ReadText(copy).find(place), std::string::npos) << "the stop came before the settings were saved";
+    // The script left behind ends with its call; the interpreter serves the next console.
+    EXPECT_TRUE(script::PythonHost::Instance().WaitIdle(std::chrono::milliseconds(kJobTimeoutMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptPanelEndTest,
+    ::testing::Values(EndCase{"Exit", [](CCorvel_5Dlg& w) { w.OnCommand(cmd::kExit, 0); }},
+                      EndCase{"TerminationSignal", [](CCorvel_5Dlg& w) { w.OnTerminationSignal(); }}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
 // Example failure: a logout or a kill while a script runs puts the exit question on the screen,
 // where nobody answers it: the program hangs until it is killed for good, its settings unsaved.
 TEST_F(ScriptPanelTest, ATerminationSignalDuringARunAsksNothingAndEnds)
@@ -679,7 +792,7 @@ TEST_F(ScriptPanelTest, FloodingScriptIsStoppedAndTheLinesLeftOutAreTold)
     ASSERT_NE(panel, nullptr);
     DoubleClickRow(panel, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->OutputText().contains("of output left out"); }, kJobTimeoutMs));
-    QTest::mouseClick(Button(panel, CDlgRunPythonScript::IDC_SEND), Qt::LeftButton);
+    ClickSend(panel);
     const std::string out = WaitForJob(panel);
     EXPECT_NE(out.find(std::string(200, 'x') + "\n"), std::string::npos);
     EXPECT_NE(out.find(path + " is finished..."), std::string::npos) << out.substr(out.size() - std::min<std::size_t>(out.size(), 300));

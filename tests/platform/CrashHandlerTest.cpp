@@ -18,6 +18,18 @@ namespace {
 
 constexpr std::time_t kCrashTime = 1700000000;
 
+// In a child: installs the handler with the test's folders and clock, or exits with 90.
+void InstallOrExit(const TempDir& dir, const std::filesystem::path& dumps)
+{
+    CrashHandlerConfig config;
+    config.dumpsFolder = dumps;
+    config.programName = "corvel";
+    config.lockFolder = dir.Path();
+    config.fixedTime = kCrashTime;
+    if (!InstallCrashHandler(config))
+        ::_exit(90);
+}
+
 // Forks a child that installs the handler and dies of `sig`; returns its wait status.
 int CrashChild(const TempDir& dir, const std::filesystem::path& dumps, int sig, const int* startPipe = nullptr)
 {
@@ -25,13 +37,7 @@ int CrashChild(const TempDir& dir, const std::filesystem::path& dumps, int sig, 
     if (pid == 0) {
         if (startPipe)
             ::close(startPipe[1]);
-        CrashHandlerConfig config;
-        config.dumpsFolder = dumps;
-        config.programName = "corvel";
-        config.lockFolder = dir.Path();
-        config.fixedTime = kCrashTime;
-        if (!InstallCrashHandler(config))
-            ::_exit(90);
+        InstallOrExit(dir, dumps);
         if (startPipe) {
             char go;
             (void)!::read(startPipe[0], &go, 1);
@@ -135,4 +141,50 @@ TEST(CrashHandler, ReportNameFormat)
     t.tm_min = 5;
     t.tm_sec = 7;
     EXPECT_EQ(CrashReportFileName("corvel", t), "corvel_20261210090507.dmp");
+}
+
+// Example failure: a SIGSEGV sent with kill gives the sender's pid as the fault address, so the
+// report points at memory that never faulted; or a real fault loses its address.
+TEST(CrashHandler, ASentSignalNamesItsSenderAndAFaultItsAddress)
+{
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent by another process" : "a fault");
+        TempDir dir;
+        const auto dumps = dir / "Dumps";
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            InstallOrExit(dir, dumps);
+            (void)!::write(ready[1], "y", 1);
+            if (!sent)
+                *static_cast<volatile int*>(reinterpret_cast<int*>(16)) = 1;
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 0;
+        ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+        ::close(ready[0]);
+        if (sent)
+            ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+        const auto reports = Reports(dumps);
+        ASSERT_EQ(reports.size(), 1u);
+        std::ifstream in(dumps / *reports.begin());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (sent) {
+            EXPECT_NE(text.find("code 0\nsent by process " + std::to_string(::getpid()) + "\n"), std::string::npos)
+                << text.substr(0, 200);
+            EXPECT_EQ(text.find("address:"), std::string::npos) << text.substr(0, 200);
+        } else {
+            EXPECT_NE(text.find("\naddress: 0x10\n"), std::string::npos) << text.substr(0, 200);
+            EXPECT_EQ(text.find("sent by"), std::string::npos) << text.substr(0, 200);
+        }
+    }
 }

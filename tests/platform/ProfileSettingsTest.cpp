@@ -1,5 +1,6 @@
 #include "platform/ProfileSettings.h"
 
+#include "platform/TextConv.h"
 #include "support/FullDisk.h"
 #include "support/TempDir.h"
 
@@ -240,6 +241,16 @@ TEST(ProfileSettingsFileStates, OnlyAMissingFileIsEmptyAndNoOtherFileIsReplaced)
         {"oversized",
          [&](const TempDir& d) { d.Write("Corvel.ini", stored + std::string(ProfileSettings::kMaxFileBytes, ';')); },
          "2000", false, 1},
+        // The parser would stop at the NUL: every key after it would be lost at the first write.
+        {"nul_byte", [&](const TempDir& d) { d.Write("Corvel.ini", "[Other]\nKeep=7\n" + std::string(1, '\0') + "[LastConfig]\nPollingTime=500\n"); },
+         "2000", false, 1},
+        // What an editor writes as "Unicode" and as "UTF-8": read whole, written back so.
+        {"utf16_with_mark", [&](const TempDir& d) { d.Write("Corvel.ini", "\xFF\xFE" + platform::WideToUtf16LeBytes(platform::Utf8ToWide(stored))); },
+         "500", true, 0},
+        {"utf8_with_mark", [&](const TempDir& d) { d.Write("Corvel.ini", "\xEF\xBB\xBF" + stored); }, "500", true, 0},
+        {"utf16_cut_inside_a_character",
+         [&](const TempDir& d) { d.Write("Corvel.ini", "\xFF\xFE" + platform::WideToUtf16LeBytes(platform::Utf8ToWide(stored)) + "x"); },
+         "2000", false, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -378,6 +389,9 @@ TEST(ProfileSettingsFaults, AWriteThatCannotLandLeavesTheFileAndIsReported)
         ProfileSettings settings(file);
         std::string out = settings.GetProfileString("LastConfig", "PollingTime", "2000");
         out += std::string("|") + (settings.WriteProfileString("LastConfig", "Path", longValue) ? "w" : "-");
+        // Each write names another temporary file; the problem is still said once.
+        for (int i = 0; i < 3; ++i)
+            settings.WriteProfileInt("LastConfig", "Again", i);
         out += "|" + std::to_string(reports.size());
         if (!reports.empty())
             out += "|" + reports.front();
@@ -437,5 +451,43 @@ TEST(ProfileSettingsFaults, ACutFileKeepsEveryWholeLineThroughAWrite)
             EXPECT_EQ(reread.GetProfileInt("LastConfig", "PollingTime", 0), 500);
         if (kept.find("RunApp=/opt/tool\n") != std::string::npos)
             EXPECT_EQ(reread.GetProfileString("LastConfig", "RunApp", ""), "/opt/tool");
+    }
+}
+
+// Example failure: the first write of a hand-edited file drops a comment after the last key, a
+// line without "=", or merges a key that differs only in case from the one before; or a file
+// saved as UTF-16 is written back as something else.
+TEST(ProfileSettingsFaults, AWriteKeepsEveryLineItDoesNotChange)
+{
+    const std::string edited = "; top\r\n[LastConfig]\r\nDebugMode=0\r\nnot a key line\r\nPollingTime=500\r\n"
+                               "pollingtime=600\r\n; after the last key\r\n";
+    const std::string changed = "; top\r\n[LastConfig]\r\nDebugMode=1\r\nnot a key line\r\nPollingTime=500\r\n"
+                                "pollingtime=600\r\nNew=5\r\n; after the last key\r\n\r\n[Other]\r\nKey=x\r\n";
+    const std::string cleaned = "; top\r\n[LastConfig]\r\nDebugMode=1\r\nnot a key line\r\nPollingTime=500\r\n"
+                                "pollingtime=600\r\n; after the last key\r\n\r\n";
+    const auto utf16 = [](const std::string& text) {
+        return "\xFF\xFE" + platform::WideToUtf16LeBytes(platform::Utf8ToWide(text));
+    };
+    struct Row {
+        const char* name;
+        std::function<std::string(const std::string&)> encode;
+    } rows[] = {
+        {"UTF-8", [](const std::string& text) { return text; }},
+        {"UTF-8 with a byte-order mark", [](const std::string& text) { return "\xEF\xBB\xBF" + text; }},
+        {"UTF-16 with a byte-order mark", utf16},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.Write("Corvel.ini", row.encode(edited));
+        ProfileSettings settings(dir / "Corvel.ini");
+        EXPECT_EQ(settings.GetProfileInt("LastConfig", "DebugMode", 9), 0) << "the first key read past the mark";
+        ASSERT_TRUE(settings.WriteProfileInt("LastConfig", "DebugMode", 1));
+        ASSERT_TRUE(settings.WriteProfileInt("LastConfig", "New", 5));
+        ASSERT_TRUE(settings.WriteProfileString("Other", "Key", "x"));
+        EXPECT_EQ(dir.Read("Corvel.ini"), row.encode(changed));
+        ASSERT_TRUE(settings.DeleteProfileKey("LastConfig", "New"));
+        ASSERT_TRUE(settings.DeleteProfileSection("Other"));
+        EXPECT_EQ(dir.Read("Corvel.ini"), row.encode(cleaned));
     }
 }
