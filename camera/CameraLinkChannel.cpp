@@ -96,7 +96,16 @@ int CCameraLink::Init(const std::string& name)
     m_strModelName.clear();
     m_nPingWord = protocol::kPingWord;
     StartNewLine();
-    return IsClserLibraryName(name) ? InitLibrary(name) : InitComPort(name);
+    EnterConnection(camera::ConnectionEvent::PortClosed);
+    const int result = IsClserLibraryName(name) ? InitLibrary(name) : InitComPort(name);
+    if (PortIsOpen())
+        EnterConnection(camera::ConnectionEvent::PortOpened);
+    return result;
+}
+
+bool CCameraLink::PortIsOpen() const
+{
+    return m_bPortOpen != 0 || (m_hComPort && m_hComPort->IsOpen());
 }
 
 int CCameraLink::InitComPort(const std::string& name)
@@ -251,6 +260,7 @@ int CCameraLink::InitLibrary(const std::string& name)
 
 int CCameraLink::Close()
 {
+    EnterConnection(camera::ConnectionEvent::PortClosed);
     GoOffline();
     if (LoggingLevel() > 1)
         camera::LinkLog(kClose, "Close CameraLink Port");
@@ -315,6 +325,8 @@ int CCameraLink::CheckPort(std::uint32_t port)
     }
     if (result >= 0)
         StartNewLine();
+    if (PortIsOpen())
+        EnterConnection(camera::ConnectionEvent::PortOpened);
     if (result == 0) {
         DetectBaudRate();
         return static_cast<int>(port);
