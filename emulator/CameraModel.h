@@ -5,6 +5,9 @@
 // back until the host has given up on them, answers sent twice, per-register delays, and a line
 // rate the camera answers at. A frame begun and not finished within the receive time-out is
 // forgotten. Every complete frame is logged.
+// Like a real camera it works one frame at a time: a frame is answered once it has fully
+// arrived and every answer owed before it has gone out, and bytes take their time on the line
+// (ten bits each at the rate), so an answer that comes late makes every answer after it later.
 // The model is plain, single-threaded code; each transport guards it with its own lock.
 #pragma once
 
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -129,6 +133,11 @@ public:
     void ScriptFault(int address, const Fault& fault);
     /// Answers to frames for `address` come this many milliseconds late.
     void SetDelay(std::uint16_t address, int delayMs);
+    /// About one answer in `oneIn` (0: none) comes between `minMs` and `maxMs` late, drawn from
+    /// a generator seeded with `seed`.
+    void SetRandomLateness(std::uint32_t seed, int oneIn, int minMs, int maxMs);
+    /// Answers the random lateness held back so far.
+    int RandomLateAnswers() const { return randomLate_; }
 
     /// Bytes the host sent with its side at `hostBaud`, arriving at `nowMs` on the transport's
     /// clock. Complete frames are answered into `out`.
@@ -171,6 +180,10 @@ private:
     std::map<std::uint16_t, Fault> addressFaults_;
     std::deque<std::pair<int, Fault>> scripted_;
     std::map<std::uint16_t, int> delays_;
+    /// When the line is free of the camera's last answer (µs on the transport's clock).
+    std::uint64_t busyUntilUs_ = 0;
+    std::mt19937 lateRandom_;
+    int lateOneIn_ = 0, lateMinMs_ = 0, lateMaxMs_ = 0, randomLate_ = 0;
     std::vector<std::uint8_t> pending_;
     std::uint64_t lastByteAtMs_ = 0;
     int receiveTimeoutMs_ = 0;

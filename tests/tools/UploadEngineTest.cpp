@@ -547,7 +547,10 @@ TEST_F(UploadEngineTest, ReplayStopsAtTheFirstChannelFailure)
     EXPECT_EQ(engine->TimerPeriodMs(), download::kRetryMs) << "after a pause that lets a late answer in";
     RunToEnd();
     EXPECT_NE(engine->Log().find("Operation aborted.\r\n"), std::string::npos);
-    EXPECT_EQ(Frames().size(), 3u) << "the third command is not sent";
+    std::size_t commands = 0;
+    for (const Bytes& f : Frames())
+        commands += f != Bytes{0x52, 0x60, 0x0C};  // the link's proofs of step aside
+    EXPECT_EQ(commands, 3u) << "the third command is not sent";
     EXPECT_FALSE(engine->TakeResetNote());
 }
 
