@@ -43,7 +43,8 @@ std::size_t Utf8Length(const std::string& text, std::size_t i)
 
 bool IsPathLine(const std::string& text)
 {
-    if (text.empty())
+    // A line that starts with a byte-order mark would lose it when it is the first line again.
+    if (text.empty() || text.starts_with("\xEF\xBB\xBF"))
         return false;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);

@@ -32,6 +32,7 @@ TEST(ScriptListLogic, ParseKeepsPathLinesAndNamesTheOthers)
         {"NotUtf8", "/x\xFF.py\n/y\xC3.py\n/z\xED\xA0\x80.py\n/w\xC0\xAF.py\n", {}, {1, 2, 3, 4}},
         {"Empty", "", {}, {}},
         {"ByteOrderMark", "\xEF\xBB\xBF/a/one.py\r\n/b/two.py\r\n", {"/a/one.py", "/b/two.py"}, {}},
+        {"ByteOrderMarkAfterTheStart", "\xEF\xBB\xBF\xEF\xBB\xBF/a.py\n/b\n\xEF\xBB\xBF/c.py\n", {"/b"}, {1, 3}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
