@@ -392,19 +392,58 @@ void COptionDialog::ShowCameraValues()
     const bool offline = std::exchange(m_bOfflineUnwritten, false);
     if (m_pStorage) {
         m_bShowingCameraValues = true;
-        ShowNoReadingWhereClickRefused(this, [&] {
-            for (const std::string& name : names) {
-                _OrvStParam record;
-                if (m_pStorage->GetParamData(name.c_str(), &record) == 0)
-                    OnParamChanged(&record);
-            }
-        });
+        // The camera's state: its value when known, no reading when nobody read it.
+        for (const std::string& name : names) {
+            _OrvStParam record;
+            if (m_pStorage->GetParamData(name.c_str(), &record) == 0)
+                OnParamReading(&record, m_pStorage->IsKnown(name.c_str()));
+        }
         m_bShowingCameraValues = false;
     }
     if (offline && !m_bOfflineTold) {
         m_bOfflineTold = true;
         ShowMessageA(kCameraOfflineText, nullptr, wnd::MB_OK | wnd::MB_ICONWARNING);
     }
+}
+
+void COptionDialog::OnParamReading(const _OrvStParam* param, bool known)
+{
+    if (known)
+        OnParamChanged(param);
+    else
+        OnParamUnread(param);
+}
+
+void COptionDialog::OnParamUnread(const _OrvStParam* param)
+{
+    ShowReading(param->name, std::nullopt);
+}
+
+void COptionDialog::BindReading(const char* name, ReadingBinding binding, const void* key)
+{
+    if (!name)
+        return;
+    if (key) {
+        for (BoundReading& bound : m_readings) {
+            if (bound.key == key && bound.name == name) {
+                bound.binding = std::move(binding);
+                return;
+            }
+        }
+    }
+    m_readings.push_back({name, key, std::move(binding)});
+}
+
+void COptionDialog::ShowReading(const char* name, const Reading& reading) const
+{
+    for (const BoundReading& bound : m_readings)
+        if (bound.name == name)
+            bound.binding.Show(reading);
+}
+
+Reading COptionDialog::KnownValue(const char* name) const
+{
+    return m_pStorage ? m_pStorage->KnownInt(name) : std::nullopt;
 }
 
 void COptionDialog::SetLinkErrorOwner(COptionDialog* owner)

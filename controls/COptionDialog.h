@@ -16,6 +16,7 @@
 #include "camera/RegisterMap.h"
 #include "controls/BindingLogic.h"
 #include "controls/Command.h"
+#include "controls/ReadingBinding.h"
 #include "controls/ValueText.h"
 #include "controls/WindowPos.h"
 #include "orvmisc/OrvParamListener.h"
@@ -102,6 +103,8 @@ public:
     virtual void SetNoAnimation(int noAnimation);
 
     void OnParamChanged(const _OrvStParam* param) override;
+    /// A known value goes to OnParamChanged, an unknown one to OnParamUnread.
+    void OnParamReading(const _OrvStParam* param, bool known) override;
 
     // ---- docking ----
     /// The docking rule, run on every move made through wnd::SetWindowPos and on moves of the
@@ -113,6 +116,10 @@ public:
     /// Moves the panel to its docking place: into the batch (which it answers) or, without
     /// one, at once (answering null).
     wnd::CDeferWindowPos* MoveDocked(wnd::CDeferWindowPos* batch);
+
+    /// Binds a control to the parameter: it shows no reading whenever the value is unknown.
+    /// A binding of the same parameter and key (the control or its group) replaces the earlier.
+    void BindReading(const char* name, ReadingBinding binding, const void* key = nullptr);
 
     QWidget* GetDlgItem(int id) const;
     int TemplateId() const { return m_nIDTemplate; }
@@ -133,9 +140,16 @@ public:
     char m_nVariantTag[4] = {'\xFF', '\xFF', '\xFF', '\xFF'};  ///< the link's, copied by SetXmlNode
 
 protected:
-    /// True while the values stored for refused writes are shown again (they may be older than
-    /// a read that failed since).
+    /// True while the camera's values are shown again after writes that did not reach it.
     bool ShowingCameraValues() const { return m_bShowingCameraValues; }
+    /// The camera's value of the parameter is not known (a read failed, was refused or was not
+    /// answered; or a write over no reading did not reach the camera): every control bound to
+    /// it shows no reading. A panel that computed something from the value drops it here too.
+    virtual void OnParamUnread(const _OrvStParam* param);
+    /// Shows the reading on every control bound to the parameter.
+    void ShowReading(const char* name, const Reading& reading) const;
+    /// The camera's value as the store knows it, without camera access; nothing while unknown.
+    Reading KnownValue(const char* name) const;
     /// Creates the panel's controls, each with its control id; the base has none.
     virtual void BuildTemplate();
     /// Binds controls and exchanges values (save: controls to members).
@@ -193,6 +207,12 @@ private:
     /// was offline.
     void ShowCameraValues();
 
+    struct BoundReading {
+        std::string name;
+        const void* key;
+        ReadingBinding binding;
+    };
+    std::vector<BoundReading> m_readings;  ///< controls bound to a parameter
     std::vector<std::string> m_unwritten;  ///< names whose camera value the panel has to show
     bool m_bCameraValuesQueued = false;
     bool m_bShowingCameraValues = false;

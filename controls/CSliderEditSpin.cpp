@@ -2,7 +2,6 @@
 
 #include "controls/Command.h"
 #include "controls/DlgItem.h"
-#include "controls/ParamBinding.h"
 #include "controls/ValueText.h"
 #include "controls/WindowIds.h"
 
@@ -160,9 +159,7 @@ void CSliderEditSpin::ApplyStates()
 void CSliderEditSpin::SetValue(int value, bool force)
 {
     value = ctl::ClampToRange(value, m_nMin, m_nMax);
-    // A refused value typed over no reading hands back the value stored before the failed read.
-    const bool refused = FieldGivenRefusedValue(m_edit);
-    if (!force && value == m_nValue && !m_bNoReading && !refused)
+    if (!force && value == m_nValue && !m_bNoReading)
         return;
     m_bNoReading = false;
     m_nValue = value;
@@ -173,8 +170,6 @@ void CSliderEditSpin::SetValue(int value, bool force)
         m_spin->SetPos32(value);
     if (m_edit)
         m_edit->setText(ValueToText(value));
-    if (refused)
-        ShowNoReading();
 }
 
 void CSliderEditSpin::ShowNoReading()
@@ -188,6 +183,15 @@ int CSliderEditSpin::OnHScroll(unsigned code, int, const QWidget* scrollBar)
 {
     if (!m_slider || scrollBar != m_slider)
         return 0;
+    if (m_bNoReading) {
+        // No step from a value nobody read (arrow keys, a click in the channel), and a thumb
+        // pressed where it stands is no value either: only a place the operator chose is one.
+        const int shown = ValueToPos(m_nValue);
+        if (code <= wnd::TB_PAGEDOWN || m_slider->GetPos() == shown) {
+            m_slider->SetPos(shown);
+            return -1;
+        }
+    }
     m_nPos = m_slider->GetPos();
     SetValue(PosToValue(m_nPos), true);
     return code == wnd::TB_ENDTRACK ? 1 : -1;
@@ -224,7 +228,6 @@ int CSliderEditSpin::OnEditCommit()
             return -1;
         }
         SetValue(*typed, true);
-        MarkCommittedWithoutReading(m_edit);
         return 1;
     }
     const int value = typed.value_or(m_nValue);
@@ -268,8 +271,6 @@ void CEditSpin::SetRange(int min, int max, int value)
     }
     ShowValue(value);
     ApplyStates();
-    if (FieldGivenRefusedValue(m_edit))
-        ShowNoReading();
 }
 
 void CEditSpin::SetRangeRead(int min, int max, std::optional<int> value)
@@ -325,8 +326,6 @@ void CEditSpin::SetValue(int value, bool force)
     m_nValue = value;
     m_nPos = value;
     ShowValue(value);
-    if (FieldGivenRefusedValue(m_edit))
-        ShowNoReading();
 }
 
 void CEditSpin::ShowNoReading()
@@ -345,7 +344,6 @@ int CEditSpin::OnVScroll(unsigned code, int, const QWidget* scrollBar)
         return -1;
     }
     const int value = m_spin->GetPos32();
-    MarkCommittedWithoutReading(m_edit, false);
     m_nValue = value;
     m_nPos = value;
     ShowValue(value);
@@ -371,7 +369,6 @@ int CEditSpin::OnEditKillFocus()
             m_edit->setText(QString::number(m_nValue));
         return -1;
     }
-    MarkCommittedWithoutReading(m_edit, m_bNoReading);
     m_bNoReading = false;
     m_nValue = value;
     m_nPos = value;

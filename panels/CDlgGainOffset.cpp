@@ -194,6 +194,7 @@ void CDlgGainOffset::SetupDigital(OVNumericControl* control, const char* name, c
     const int spinSteps = gain ? limits_scale::SpinStepsOf(limits) : 0;
     scaled_numeric::Setup(control, this, line, scale, limits_scale::ShownFromRaw(scale, raw), spinSteps, integerMode,
                           PopupRect(control), gain && !scale.raw ? QStringLiteral("%.3f") : QString());
+    BindReading(name, scaled_numeric::UnreadBinding(control), control);
     if (!read)
         scaled_numeric::ShowNoReading(control);
 }
@@ -209,6 +210,12 @@ void CDlgGainOffset::SetupTapRow(TapRow& row, const char* limitsName, bool integ
         OVNumericControl* control = row.controls[tap];
         scaled_numeric::Setup(control, this, row.line, row.scale, limits_scale::ShownFromRaw(row.scale, row.raw[tap]),
                               spinSteps, integerMode || row.scale.raw, PopupRect(control));
+        BindReading(row.Name(tap), ReadingBinding::Custom([&row, tap](const Reading& reading) {
+            if (!reading) {
+                row.read[tap] = false;
+                scaled_numeric::ShowNoReading(row.controls[tap]);
+            }
+        }), control);
         if (!row.read[tap])
             scaled_numeric::ShowNoReading(control);
     }

@@ -132,6 +132,34 @@ bool CDlgImage::OnPreInitDialog()
     for (int i = 0; i < AOIRecordCount; ++i) {
         m_aoi[i].m_nEditId = kAOIIds[i].edit;
         m_aoi[i].m_nSpinId = kAOIIds[i].spin;
+        BindReading(kAOINames[i], ReadingBinding::EditSpin(m_aoi[i]), &m_aoi[i]);
+    }
+    BindReading(names::kBinHorzMode, ReadingBinding::Custom([this](const Reading& reading) {
+        if (!reading) {
+            m_binHorzRead.reset();
+            SetRadioGroup(this, 0, kBinHorzRadios);
+        }
+    }), &m_binHorzRead);
+    BindReading(names::kBinVertMode, ReadingBinding::Custom([this](const Reading& reading) {
+        if (!reading) {
+            m_binVertRead.reset();
+            SetRadioGroup(this, 0, kBinVertRadios);
+        }
+    }), &m_binVertRead);
+    BindReading(names::kHPCThreshold, ReadingBinding::SliderGroup(m_hpcThreshold), &m_hpcThreshold);
+    BindReading(names::kBrightnessLevel, ReadingBinding::SliderGroup(m_brightness), &m_brightness);
+    struct Flag {
+        const char* name;
+        int id;
+        int& state;
+    };
+    for (const Flag& flag : {Flag{names::kMirrorEnable, IDC_MIRROR, m_nMirror},
+                             Flag{names::kConstFRateEnable, IDC_KEEP_FRAME_RATE, m_nKeepFrameRate},
+                             Flag{names::kNegative, IDC_NEGATIVE, m_nNegative}}) {
+        BindReading(flag.name, ReadingBinding::Custom([this, id = flag.id, &state = flag.state](const Reading& reading) {
+            state = reading ? (*reading != 0 ? 1 : 0) : kCheckNoReading;
+            SetChecked(this, id, state);
+        }), &flag.state);
     }
     return true;
 }

@@ -31,8 +31,8 @@ constexpr const char* kBackupName = "py.cfg.bak";
 constexpr int kMinRows = 5;
 constexpr int kMaxRows = 8;
 constexpr int kMinTerminalLines = 6;
-/// How long closing waits for a job after each stop.
-constexpr auto kStopWait = std::chrono::milliseconds(1500);
+/// How long closing waits for the console's names to be forgotten.
+constexpr auto kStopWait = std::chrono::milliseconds(1000);
 
 script::PythonHost& Host() { return script::PythonHost::Instance(); }
 
@@ -62,13 +62,9 @@ CDlgRunPythonScript::~CDlgRunPythonScript()
     if (m_pOutputTimer)
         m_pOutputTimer->stop();
     script::PythonHost& host = Host();
-    // A stop, then a hard stop; a script that still runs is left behind, without the link.
-    for (int attempt = 0; attempt < 2 && host.Running(); ++attempt) {
-        host.RequestStop();
-        host.WaitIdle(kStopWait);
-    }
-    // The next console starts without this one's names; the interpreter itself stays.
-    if (host.Available() && host.ClearNames())
+    // A stop, then a hard stop; a script that still runs is left behind, without the link. The
+    // next console starts without this one's names; the interpreter itself stays.
+    if (host.StopOrAbandon(script::PythonHost::kExitStopBudget) && host.Available() && host.ClearNames())
         host.WaitIdle(kStopWait);
     host.SetCameraLink(nullptr);
 }
@@ -207,6 +203,11 @@ void CDlgRunPythonScript::LoadScriptList()
                      " holds no script path and was skipped; the file is kept as " + kBackupName +
                      " when the list changes.\n");
     }
+    for (const auto& [line, why] : loaded.notScripts) {
+        m_bKeepOldList = true;
+        AppendOutput("The script list " + file + ": line " + std::to_string(line) + " was skipped: " + why +
+                     ", no script file; the file is kept as " + kBackupName + " when the list changes.\n");
+    }
 }
 
 void CDlgRunPythonScript::SaveScriptList()
@@ -309,6 +310,10 @@ void CDlgRunPythonScript::AddScript()
         path = chosen->toStdString();
     if (!script_list::IsPathLine(path.string())) {
         AppendOutput("This path cannot be kept in the script list: " + path.string() + "\n");
+        return;
+    }
+    if (const std::string why = script_list::NotAScriptFile(path); !why.empty()) {
+        AppendOutput("This is no script file: " + path.string() + " is " + why + ".\n");
         return;
     }
     m_Scripts.push_back(path.string());

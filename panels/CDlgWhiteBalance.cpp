@@ -216,11 +216,11 @@ void CDlgWhiteBalance::OnModeChosen()
     if (!value)
         return;
     m_mode.m_nValue = *value;
-    WriteParamInt(names::kWBMode, m_mode.m_nValue);
+    const bool written = Written(WriteParamInt(names::kWBMode, m_mode.m_nValue));
     if (!m_bDebugMode) {
-        // The camera may have set the coefficients of the new mode. A failed read of the mode
-        // leaves the one the panel knows: the camera refused the change, so it holds that.
-        if (std::int64_t mode = 0; m_pStorage->GetParamInt(names::kWBMode, &mode) == 0)
+        // The camera may have set the coefficients of the new mode. A refused mode is not read
+        // again: the camera kept the one the panel knows (or no reading), handed back after.
+        if (std::int64_t mode = 0; written && m_pStorage->GetParamInt(names::kWBMode, &mode) == 0)
             m_mode.OnValueChanged(static_cast<int>(mode));
         ReloadCoefficients();
         for (std::size_t i = 0; i < kChannels.size(); ++i)

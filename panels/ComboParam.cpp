@@ -1,5 +1,6 @@
 #include "panels/ComboParam.h"
 
+#include "controls/COptionDialog.h"
 #include "controls/DlgItem.h"
 #include "controls/ParamBinding.h"
 
@@ -22,6 +23,18 @@ void ComboParam::SetRead(std::optional<std::int64_t> value)
 bool ComboParam::Fill(QWidget* panel, const OrvParamStorage* store, const RegisterMap* document)
 {
     Bind(panel);
+    if (auto* dialog = dynamic_cast<COptionDialog*>(panel)) {
+        // An unknown value shows no choice, and a later pick is the operator's own value.
+        dialog->BindReading(m_pszName, ReadingBinding::Custom([this](const Reading& reading) {
+            if (reading) {
+                OnValueChanged(static_cast<int>(*reading));
+            } else {
+                m_bRead = false;
+                m_nIndex = -1;
+            }
+            Exchange(false);
+        }), this);
+    }
     QWidget* label = m_nLabelId != 0 && panel ? wnd::GetDlgItem(panel, m_nLabelId) : nullptr;
     if (!m_combo)
         return false;

@@ -67,6 +67,15 @@ void ShowNoReading(OVNumericControl* control)
     control->setProperty(kShownProperty, QVariant());
 }
 
+ReadingBinding UnreadBinding(OVNumericControl* control)
+{
+    QPointer<OVNumericControl> guarded(control);
+    return ReadingBinding::Custom([guarded](const Reading& reading) {
+        if (guarded && !reading)
+            ShowNoReading(guarded);
+    });
+}
+
 bool Known(const OVNumericControl* control)
 {
     return control->property(kShownProperty).isValid();

@@ -4,6 +4,8 @@
 // linked move of a row of taps. Shared by both gain/offset panels.
 #pragma once
 
+#include "controls/ReadingBinding.h"
+
 #include "panels/LimitsScaleLogic.h"
 
 #include <QRect>
@@ -43,6 +45,9 @@ void Show(OVNumericControl* control, double shown);
 /// raw word counts as unknown until Setup or Show. Such a control is not moved or written with
 /// linked taps; a number the operator commits on it is written whatever the old raw word.
 void ShowNoReading(OVNumericControl* control);
+/// The control's binding to its parameter: no reading (ShowNoReading) while the value is unknown;
+/// a known value is the panel's to convert and show.
+ReadingBinding UnreadBinding(OVNumericControl* control);
 /// False while the control shows no reading of the camera (ShowNoReading).
 bool Known(const OVNumericControl* control);
 

@@ -1,5 +1,7 @@
 #include "panels/SliderGroups.h"
 
+#include "controls/COptionDialog.h"
+
 #include <algorithm>
 
 void AssignSliderGroupIds(std::span<CSliderEditSpin> groups, std::span<const SliderGroupIds> ids, QWidget* panel)
@@ -14,6 +16,8 @@ void AssignSliderGroupIds(std::span<CSliderEditSpin> groups, std::span<const Sli
         g.m_nMinLabelId = row.minLabel;
         g.m_nMaxLabelId = row.maxLabel;
         g.m_hParent = panel;
+        if (auto* dialog = dynamic_cast<COptionDialog*>(panel))
+            dialog->BindReading(row.name, ReadingBinding::SliderGroup(g), &g);
     }
 }
 

@@ -15,7 +15,8 @@ struct SliderGroupIds {
 };
 
 /// Gives each group the ids of its row (the trackbar's id is the group's) and the panel, where
-/// its range labels are found.
+/// its range labels are found; a camera panel shows no reading on the group whenever its
+/// parameter's value is unknown.
 void AssignSliderGroupIds(std::span<CSliderEditSpin> groups, std::span<const SliderGroupIds> ids, QWidget* panel);
 
 using SliderGroupScroll = int (CSliderEditSpin::*)(unsigned, int, const QWidget*);

@@ -7,10 +7,13 @@
 
 #include "camera/CameraLink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -36,10 +39,19 @@ constexpr const char* kIgnoresStop =
     "to end it.\n";
 constexpr const char* kCannotStop =
     "\nThe script cannot be stopped: it waits in a call that does not return. It ends when that call returns.\n";
+constexpr const char* kStopPending =
+    "\nThe stop is pending: the script is inside a call that holds the interpreter (a long computation in C). It "
+    "stops when that call returns.\n";
+/// How long a stop may wait for the interpreter before the console says that it is pending.
+constexpr auto kPendingNotice = std::chrono::milliseconds(500);
+/// The file name the console's own Python code runs under.
+constexpr const char* kSetupFile = "<corvel console>";
+constexpr const char* kAbandoned =
+    "\nThe script did not stop; it is left behind without the camera channel.\n";
 /// How long a stopped script has to end before it is told that it ignores the stop.
 constexpr auto kStopGrace = std::chrono::milliseconds(1500);
-/// How long a job's own thread waits at a time for the threads the job started.
-constexpr double kThreadWaitSlice = 0.05;
+/// How long a job's own thread sleeps between looks at the threads the job started.
+constexpr auto kThreadWaitSlice = std::chrono::milliseconds(10);
 constexpr const char* kEmptyCommand = ">> can't send an empty command\n";
 
 // ---- the console streams: sys.stdout and sys.stderr write here ----
@@ -103,8 +115,12 @@ sys.stdout = ConsoleOutput('<stdout>')
 sys.stderr = ConsoleOutput('<stderr>')
 sys.stdin = NoInput()
 
-# time.sleep in slices, so a stop reaches a sleeping script within a slice.
-import threading, time
+# Waits in slices, so a stop reaches a waiting script, and every thread it started, within a
+# slice: sleeps, locks (and what waits on them: events, conditions, queues, semaphores) and
+# select. A wait inside one C call cannot be interrupted by an exception.
+import _thread, queue, select, threading, time
+_SLICE = 0.05
+_monotonic = time.monotonic
 _real_sleep = time.sleep
 def _sleep(seconds):
     try:
@@ -113,27 +129,80 @@ def _sleep(seconds):
         return _real_sleep(seconds)
     if not 0 < total < float('inf'):
         return _real_sleep(seconds)
-    end = time.monotonic() + total
+    end = _monotonic() + total
     while True:
-        left = end - time.monotonic()
+        left = end - _monotonic()
         if left <= 0:
             return None
-        _real_sleep(min(left, 0.05))
+        _real_sleep(min(left, _SLICE))
 _sleep.__doc__ = _real_sleep.__doc__
 time.sleep = _sleep
 
-def wait_threads(seconds):
-    # True when no thread the jobs started is alive any more. A thread leaves the list when it
-    # has ended; join() is not used: a stop that interrupts it marks a live thread as ended.
-    me = threading.current_thread()
-    end = time.monotonic() + seconds
-    while True:
-        if not any(t is not me and not isinstance(t, threading._DummyThread) for t in threading.enumerate()):
+_real_lock = _thread.allocate_lock
+_TIMEOUT_MAX = _thread.TIMEOUT_MAX
+
+class _Lock:
+    """A lock whose blocking acquire waits in slices."""
+    __slots__ = ('_lock', '__weakref__')
+    def __init__(self):
+        self._lock = _real_lock()
+    def acquire(self, blocking=True, timeout=-1):
+        lock = self._lock
+        if not blocking or timeout != -1 and not timeout > _SLICE:
+            return lock.acquire(blocking, timeout)
+        if timeout == -1:
+            while not lock.acquire(True, _SLICE):
+                pass
             return True
-        if time.monotonic() >= end:
-            return False
-        _real_sleep(0.01)
-_corvel_console.wait_threads = wait_threads
+        if timeout > _TIMEOUT_MAX:
+            raise OverflowError('timeout value is too large')
+        end = _monotonic() + timeout
+        while True:
+            left = end - _monotonic()
+            if left <= 0:
+                return False
+            if lock.acquire(True, min(left, _SLICE)):
+                return True
+    def __enter__(self):
+        return self.acquire()
+    def __exit__(self, *args):
+        self._lock.release()
+    def release(self):
+        self._lock.release()
+    def locked(self):
+        return self._lock.locked()
+    acquire_lock = acquire
+    release_lock = release
+    locked_lock = locked
+    def _at_fork_reinit(self):
+        self._lock._at_fork_reinit()
+    def __repr__(self):
+        return '<%s _thread.lock object at %#x>' % ('locked' if self.locked() else 'unlocked', id(self))
+
+_thread.allocate_lock = _Lock
+threading._allocate_lock = _Lock
+threading.Lock = _Lock
+threading._CRLock = None          # RLock in Python, over the sliced lock
+queue.SimpleQueue = queue._PySimpleQueue
+
+_real_select = select.select
+def _select(rlist, wlist, xlist, timeout=None):
+    if timeout is not None:
+        try:
+            total = float(timeout)
+        except (TypeError, ValueError):
+            return _real_select(rlist, wlist, xlist, timeout)
+        if not _SLICE < total < float('inf'):
+            return _real_select(rlist, wlist, xlist, timeout)
+        end = _monotonic() + total
+    rlist, wlist, xlist = list(rlist), list(wlist), list(xlist)
+    while True:
+        wait = _SLICE if timeout is None else max(0.0, min(_SLICE, end - _monotonic()))
+        ready = _real_select(rlist, wlist, xlist, wait)
+        if ready[0] or ready[1] or ready[2] or timeout is not None and _monotonic() >= end:
+            return ready
+_select.__doc__ = _real_select.__doc__
+select.select = _select
 
 # A thread that a stop ended says nothing more: the console reports the stop once.
 _thread_hook = threading.excepthook
@@ -141,10 +210,16 @@ def _excepthook(args):
     if not issubclass(args.exc_type, KeyboardInterrupt):
         _thread_hook(args)
 threading.excepthook = _excepthook
+_unraisable_hook = sys.unraisablehook
+def _unraisable(args):
+    # A thread of _thread.start_new_thread ended by a stop.
+    if not (args.exc_type and issubclass(args.exc_type, KeyboardInterrupt)):
+        _unraisable_hook(args)
+sys.unraisablehook = _unraisable
 )";
 
-/// The running job's threads, its own included (the stopper's excepted), with the interpreter's
-/// lock held.
+/// The running job's threads, its own included (the caller's excepted), with the interpreter's
+/// lock held: every thread of the interpreter, by whatever module it was started.
 template <typename Fn>
 void ForEachJobThread(PyThreadState* self, Fn fn)
 {
@@ -159,8 +234,10 @@ void ForEachJobThread(PyThreadState* self, Fn fn)
 /// the others.
 std::atomic<bool>* g_sparedWaiting = nullptr;
 unsigned long g_workerThread = 0;
-/// threading.py: its own bookkeeping (a thread leaving the list of live threads) must run.
+/// threading.py and the console's own code: their bookkeeping (a thread leaving the list of live
+/// threads, a lock handed on) must run.
 PyObject* g_threadingFile = nullptr;
+PyObject* g_setupFile = nullptr;
 
 int HardStopTrace(PyObject*, PyFrameObject* frame, int what, PyObject*)
 {
@@ -169,9 +246,10 @@ int HardStopTrace(PyObject*, PyFrameObject* frame, int what, PyObject*)
     if (g_sparedWaiting && g_sparedWaiting->load() && PyThreadState_Get()->thread_id == g_workerThread)
         return 0;
     PyCodeObject* code = PyFrame_GetCode(frame);
-    const bool threading = g_threadingFile && PyObject_RichCompareBool(code->co_filename, g_threadingFile, Py_EQ) == 1;
+    const auto from = [&](PyObject* file) { return file && PyObject_RichCompareBool(code->co_filename, file, Py_EQ) == 1; };
+    const bool spared = from(g_threadingFile) || from(g_setupFile);
     Py_DECREF(code);
-    if (threading)
+    if (spared)
         return 0;
     PyErr_SetNone(PyExc_KeyboardInterrupt);
     return -1;
@@ -245,41 +323,12 @@ std::string Str(PyObject* obj)
 
 PythonHost& PythonHost::Instance()
 {
-    static PythonHost host;
-    return host;
+    // Never destroyed: at the program's end a script that would not stop may still run on it.
+    static PythonHost* host = new PythonHost();
+    return *host;
 }
 
 PythonHost::PythonHost() = default;
-
-PythonHost::~PythonHost()
-{
-    std::unique_lock lock(mutex_);
-    if (!started_)
-        return;
-    bool running = running_;
-    jobs_.clear();
-    lock.unlock();
-    // The process is ending: a job gets a stop and a hard stop, a second each, and no more.
-    for (int attempt = 0; running && attempt < 2; ++attempt) {
-        RequestStop();
-        running = !WaitIdle(std::chrono::seconds(1));
-    }
-    lock.lock();
-    quit_ = true;
-    stopJob_ = 0;
-    const bool idle = !running_;
-    lock.unlock();
-    wake_.notify_all();
-    stopWake_.notify_all();
-    if (idle) {
-        worker_.join();
-        stopper_.join();
-    } else {
-        // A script that ignores the stop keeps its threads; the process is ending.
-        worker_.detach();
-        stopper_.detach();
-    }
-}
 
 void PythonHost::StartWorker()
 {
@@ -290,6 +339,7 @@ void PythonHost::StartWorker()
     g_output = &output_;
     worker_ = std::thread([this] { WorkerMain(); });
     stopper_ = std::thread([this] { StopperMain(); });
+    notes_ = std::thread([this] { NotesMain(); });
 }
 
 bool PythonHost::Available()
@@ -413,14 +463,52 @@ void PythonHost::RequestStop()
             hardStop_ = true;
         stopRequested_ = true;
         stopJob_ = postedJobs_;
+        ++stopRequests_;
     }
     stopWake_.notify_all();
+}
+
+bool PythonHost::StopOrAbandon(std::chrono::milliseconds budget)
+{
+    const auto end = std::chrono::steady_clock::now() + budget;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.clear();
+        if (!running_)
+            return true;
+        if (abandonedJob_ == postedJobs_)
+            return false;
+    }
+    // A stop, then a hard stop for the rest of the time.
+    RequestStop();
+    if (WaitIdle(std::chrono::duration_cast<std::chrono::milliseconds>(budget / 2)))
+        return true;
+    RequestStop();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (WaitIdle(std::max(left, std::chrono::milliseconds(0))))
+        return true;
+    CCameraLink* released = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_)
+            return true;
+        abandonedJob_ = postedJobs_;
+        released = std::exchange(heldLink_, nullptr);
+        link_ = nullptr;
+    }
+    output_.Append(kAbandoned);
+    // No channel call of the script is under way once the module has no link.
+    SetSerialLink(nullptr);
+    if (released)
+        released->m_ChannelOwner.Release(ChannelUser::Script);
+    return false;
 }
 
 void PythonHost::StopperMain()
 {
     for (;;) {
         unsigned job = 0;
+        unsigned request = 0;
         bool hard = false;
         {
             std::unique_lock lock(mutex_);
@@ -428,11 +516,13 @@ void PythonHost::StopperMain()
             if (stopJob_ == 0)
                 return;  // quit
             job = std::exchange(stopJob_, 0u);
+            request = stopRequests_;
             hard = hardStop_;
         }
         // With the interpreter's lock held, the job cannot end meanwhile (the worker changes
         // activeJob_ and clears a late stop with the lock held as well). The threads the job
-        // started belong to it: the stop reaches them too.
+        // started belong to it: the stop reaches them too. A script inside a long C call holds
+        // that lock: the stop waits here (and the console is told, see NotesMain).
         const PyGILState_STATE gil = PyGILState_Ensure();
         if (activeJob_ == job)
             ForEachJobThread(PyThreadState_Get(), [hard](PyThreadState* t) {
@@ -441,12 +531,39 @@ void PythonHost::StopperMain()
                     PyErr_Clear();
             });
         PyGILState_Release(gil);
+        {
+            std::lock_guard lock(mutex_);
+            deliveredRequest_ = std::max(deliveredRequest_, request);
+        }
+        stopWake_.notify_all();
+    }
+}
+
+void PythonHost::NotesMain()
+{
+    unsigned seen = 0;        // the last stop request looked after
+    unsigned pendingJob = 0;  // the job already told that its stop is pending
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        stopWake_.wait(lock, [&] { return quit_ || stopRequests_ != seen; });
+        if (quit_)
+            return;
+        seen = stopRequests_;
+        const unsigned job = postedJobs_;
+        const bool hard = hardStop_;
+        const auto over = [&] { return quit_ || !running_ || postedJobs_ != job || stopRequests_ != seen; };
+        const auto delivered = [&] { return over() || deliveredRequest_ >= seen; };
+        // The stop cannot reach a script that holds the interpreter: it waits for it.
+        if (!stopWake_.wait_for(lock, kPendingNotice, delivered)) {
+            if (pendingJob != job)
+                output_.Append(kStopPending);
+            pendingJob = job;
+            stopWake_.wait(lock, delivered);
+        }
+        if (over())
+            continue;
         // A script that does not end is told so, and what a further Stop does.
-        std::unique_lock lock(mutex_);
-        const bool ended = stopWake_.wait_for(lock, kStopGrace, [&] {
-            return quit_ || stopJob_ != 0 || !running_ || postedJobs_ != job;
-        });
-        if (!ended)
+        if (!stopWake_.wait_for(lock, kStopGrace, over) && abandonedJob_ != job)
             output_.Append(hard ? kCannotStop : kIgnoresStop);
     }
 }
@@ -492,8 +609,11 @@ bool PythonHost::InitInterpreter()
     }
     PyObject* globals = PyDict_New();
     PyObject* done = nullptr;
-    if (globals && PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) == 0)
-        done = PyRun_String(kStreamSetup, Py_file_input, globals, globals);
+    PyObject* code = Py_CompileString(kStreamSetup, kSetupFile, Py_file_input);
+    if (code && globals && PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) == 0)
+        done = PyEval_EvalCode(code, globals, globals);
+    Py_XDECREF(code);
+    g_setupFile = PyUnicode_FromString(kSetupFile);
     if (!done) {
         startError_ = "the console streams could not be set up";
         PyErr_Print();
@@ -551,38 +671,27 @@ void PythonHost::WorkerMain()
 
 JobResult PythonHost::AwaitThreads(JobResult result)
 {
-    // The run lasts while threads it started are alive: their output and their frames are its own.
+    // The run lasts while threads it started are alive, by whatever module: their output and
+    // their frames are its own. A thread counts until its last Python step is done.
     awaitingThreads_ = true;
-    PyObject* console = PyImport_ImportModule("_corvel_console");
-    PyObject* wait = console ? PyObject_GetAttrString(console, "wait_threads") : nullptr;
-    Py_XDECREF(console);
-    if (!wait) {
-        PyErr_Clear();
-        awaitingThreads_ = false;
-        return result;
-    }
-    bool stopSeen = false;
+    PyThreadState* self = PyThreadState_Get();
+    bool waited = false;
     for (;;) {
-        PyObject* done = PyObject_CallFunction(wait, "d", kThreadWaitSlice);
-        if (done) {
-            const bool none = PyObject_IsTrue(done) == 1;
-            Py_DECREF(done);
-            if (none)
-                break;
-            continue;
-        }
-        // A stop meant for the job's threads met this thread while it waited.
-        if (!(stopRequested_ && PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)))
-            PyErr_Print();
-        PyErr_Clear();
-        if (stopRequested_ && !stopSeen && result != JobResult::Stopped) {
-            stopSeen = true;
-            output_.Append(kStopped);
-            result = JobResult::Stopped;
-        }
+        bool others = false;
+        ForEachJobThread(self, [&](PyThreadState*) { others = true; });
+        if (!others)
+            break;
+        waited = true;
+        Py_BEGIN_ALLOW_THREADS
+        std::this_thread::sleep_for(kThreadWaitSlice);
+        Py_END_ALLOW_THREADS
     }
-    Py_DECREF(wait);
     awaitingThreads_ = false;
+    // Threads that a stop ended: the run was stopped.
+    if (waited && stopRequested_ && result != JobResult::Stopped) {
+        output_.Append(kStopped);
+        result = JobResult::Stopped;
+    }
     return result;
 }
 
@@ -651,12 +760,26 @@ JobResult PythonHost::RunFileJob(const std::string& given)
     const std::string path = ec ? given : script.string();
     if (!ec && script.has_parent_path())
         std::filesystem::current_path(script.parent_path(), ec);
-    FILE* file = std::fopen(path.c_str(), "r");
+    // Only a regular file is a script: a folder would "run" as an empty one, and the open of a
+    // pipe would wait for a writer.
+    std::string why;
+    FILE* file = nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0)
+        why = std::strerror(errno);
+    else if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is no regular file";
+    else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0 || !(file = ::fdopen(fd, "r")))
+        why = std::strerror(errno);
     if (!file) {
-        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
         // As a fresh start would: the names of earlier jobs are gone.
         ClearMainNames();
-        output_.Append("Cannot open the script " + path + ": " + std::strerror(error) + "\n");
+        output_.Append("Cannot open the script " + path + ": " + why + "\n");
         return JobResult::NotOpened;
     }
     PyObject* dict = MainDict();

@@ -67,6 +67,12 @@ public:
     /// job that has not ended 1.5 s later is told so in the output; asking again for the same
     /// job stops it harder (each line it reaches raises), or says that it cannot be stopped.
     void RequestStop();
+    /// What the program's end and a closing console give a running job before it is abandoned.
+    static constexpr std::chrono::milliseconds kExitStopBudget{1500};
+    /// Stops the running job within `budget`: a stop, then a hard stop. A job that has not ended
+    /// by then is abandoned: it keeps its thread, but it no longer holds the camera channel nor
+    /// reaches the link, and it is not waited for again. True when no job runs.
+    bool StopOrAbandon(std::chrono::milliseconds budget);
     /// Waits until no job runs; false when `timeout` passed first.
     bool WaitIdle(std::chrono::milliseconds timeout);
     JobResult LastResult() const;
@@ -94,7 +100,7 @@ private:
     };
 
     PythonHost();
-    ~PythonHost();
+    ~PythonHost() = default;  // never called: the host lives as long as the process
 
     bool Post(Job job);
     void StartWorker();
@@ -127,6 +133,8 @@ private:
     std::thread worker_;
 
     void StopperMain();
+    /// Tells the console about a stop that waits for the interpreter or that the job ignores.
+    void NotesMain();
 
     std::atomic<bool> stopRequested_{false};
     /// A second stop for the same job: every line its threads reach raises again.
@@ -142,6 +150,10 @@ private:
     std::thread stopper_;
     std::condition_variable stopWake_;
     unsigned stopJob_ = 0;  ///< the job to stop, 0 when none (guarded by mutex_)
+    unsigned stopRequests_ = 0;     ///< stops asked for so far (guarded by mutex_)
+    unsigned deliveredRequest_ = 0; ///< the last of them the job's threads got (guarded by mutex_)
+    unsigned abandonedJob_ = 0;     ///< a job left running at the program's end (guarded by mutex_)
+    std::thread notes_;
 };
 
 }  // namespace script

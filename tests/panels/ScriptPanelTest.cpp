@@ -627,6 +627,42 @@ TEST_F(ScriptPanelTest, UnreadableListIsReportedAndLeftAlone)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "py.cfg" / "inside"));
 }
 
+// Example failure: blanks around a path are kept, so the listed script fails with "No such file
+// or directory"; a folder in the list "runs" and "finishes" with no error; the first change
+// replaces a linked py.cfg with a file of its own.
+TEST_F(ScriptPanelTest, ListThroughALinkWithBlanksAndAFolder)
+{
+    const std::string good = Script("good.py", "print('good ran')\n");
+    const std::string folder = (dir / "scripts").string();
+    std::filesystem::create_directories(dir / "lists");
+    WriteText(dir / "lists" / "mine.cfg", "  " + good + " \t\r\n" + folder + "\n");
+    std::filesystem::create_symlink("lists/mine.cfg", dir / "py.cfg");
+    CDlgRunPythonScript* panel = OpenScripts();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(List(panel)->count(), 1);
+    EXPECT_EQ(List(panel)->item(0)->text().toStdString(), good);
+    const std::string told = panel->OutputText().toStdString();
+    EXPECT_NE(told.find("line 2 was skipped: " + folder + " is a folder, no script file"), std::string::npos) << told;
+
+    DoubleClickRow(panel, 0);
+    const std::string out = WaitForJob(panel);
+    EXPECT_NE(out.find(good + " is running...\ngood ran\n" + good + " is finished..."), std::string::npos) << out;
+
+    // The operator picks a folder, then a script.
+    std::vector<std::string> picks = {folder, Script("two.py", "print(2)\n")};
+    std::size_t next = 0;
+    wnd::ScopedFileDialogHandler files(
+        [&](const wnd::FileDialogRequest&) -> std::optional<QString> { return QString::fromStdString(picks[next++]); });
+    EXPECT_TRUE(ChooseFromMenu(panel, 0, "Add"));
+    EXPECT_TRUE(panel->OutputText().contains(QString::fromStdString("This is no script file: " + folder + " is a folder")))
+        << panel->OutputText().toStdString();
+    EXPECT_EQ(List(panel)->count(), 1);
+    EXPECT_TRUE(ChooseFromMenu(panel, 0, "Add"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "py.cfg")) << "the link was replaced";
+    EXPECT_EQ(ReadText(dir / "lists" / "mine.cfg"), good + "\n" + picks[1] + "\n");
+    EXPECT_EQ(ReadText(dir / "py.cfg.bak"), "  " + good + " \t\r\n" + folder + "\n");
+}
+
 // Example failure: a label of the panel is cut off at the default font, or the list does not
 // keep five rows of room with fewer scripts.
 TEST_F(ScriptPanelTest, LayoutShowsEveryTextWhole)
@@ -710,6 +746,59 @@ TEST_F(ScriptPanelTest, ExitDuringARunAsksThenEndsWithinSeconds)
     EXPECT_LT(took, std::chrono::seconds(10)) << "the sleep held the exit";
     EXPECT_FALSE(script::PythonHost::Instance().Running());
 }
+
+struct EndCase {
+    const char* name;
+    std::function<void(CCorvel_5Dlg&)> end;  ///< ends the program as the operator or the system does
+};
+
+class ScriptPanelEndTest : public ScriptPanelTest, public ::testing::WithParamInterface<EndCase> {};
+
+// Example failure: the program's end waits for a script that will not stop (it catches the stop,
+// then sits in a call into C), so a logout's kill comes first; or the settings are written only
+// after the script was given its seconds, and a kill loses them.
+TEST_P(ScriptPanelEndTest, SavesTheSettingsThenLeavesAScriptThatWillNotStop)
+{
+    const std::filesystem::path copy = dir / "settings-at-stop.ini";
+    const std::string path = Script("stubborn.py",
+                                    "import ctypes, shutil, time\n"
+                                    "print('started')\n"
+                                    "try:\n"
+                                    "    while True:\n"
+                                    "        time.sleep(0.05)\n"
+                                    "except KeyboardInterrupt:\n"
+                                    "    shutil.copy(r'" + (dir / "Corvel.ini").string() + "', r'" + copy.string() + "')\n"
+                                    "    ctypes.PyDLL(None).sleep(8)\n");  // holds the interpreter
+    CDlgRunPythonScript* panel = OpenScripts((path + "\n").c_str());
+    ASSERT_NE(panel, nullptr);
+    COptionDialog* gainPanel = ShownPanel(0);
+    ASSERT_NE(gainPanel, nullptr);
+    DoubleClickRow(panel, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->OutputText().contains("started"); }, kJobTimeoutMs));
+    // The operator moved a panel: its place is a setting the end saves.
+    gainPanel->m_bDocked = false;
+    gainPanel->move(123, 45);
+    const std::string place = lastconfig::FormatPanelPos({false, gainPanel->x(), gainPanel->y()});
+    wnd::ScopedMessageBoxHandler boxes{[&](const wnd::MessageBoxRequest&) { return wnd::IDYES; }};
+    window->show();
+
+    const auto start = std::chrono::steady_clock::now();
+    GetParam().end(*window);
+    window.reset();  // what follows the event loop's end
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(6)) << "the end waited for the script's call";
+    EXPECT_NE(ReadText(dir / "Corvel.ini").find(place), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(copy)) << "the stop never reached the script";
+    EXPECT_NE(ReadText(copy).find(place), std::string::npos) << "the stop came before the settings were saved";
+    // The script left behind ends with its call; the interpreter serves the next console.
+    EXPECT_TRUE(script::PythonHost::Instance().WaitIdle(std::chrono::milliseconds(kJobTimeoutMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptPanelEndTest,
+    ::testing::Values(EndCase{"Exit", [](CCorvel_5Dlg& w) { w.OnCommand(cmd::kExit, 0); }},
+                      EndCase{"TerminationSignal", [](CCorvel_5Dlg& w) { w.OnTerminationSignal(); }}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // Example failure: a logout or a kill while a script runs puts the exit question on the screen,
 // where nobody answers it: the program hangs until it is killed for good, its settings unsaved.

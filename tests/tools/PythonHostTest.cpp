@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace corvel::test {
 namespace {
@@ -421,6 +424,114 @@ TEST_F(ScriptOnCamera, StopReachesTheThreadsOfTheRun)
     EXPECT_EQ(Send("import threading\nprint(threading.active_count())"), "1\n");
 }
 
+// Example failure: the run ends with its main part while a thread of _thread.start_new_thread
+// goes on using the channel, so the next job's frames and answers interleave with its own.
+TEST_F(ScriptOnCamera, ThreadsOfAnyModuleBelongToTheirRun)
+{
+    emu.SetRegister(0x6200, 0xCAFE0001);
+    emu.SetRegister(0x6204, 0xBEEF0002);
+    const std::string out = Run(
+        "import _thread, serial, time\n"
+        "def worker():\n"
+        "    p = serial.Serial()\n"
+        "    for i in range(3):\n"
+        "        time.sleep(0.1)\n"
+        "        p.write(b'R\\x62\\x00')\n"
+        "        print('worker', p.read(5).hex())\n"
+        "_thread.start_new_thread(worker, ())\n"
+        "print('main part done')\n");
+    EXPECT_EQ(out, "main part done\nworker 06cafe0001\nworker 06cafe0001\nworker 06cafe0001\n");
+    EXPECT_EQ(host.LastResult(), JobResult::Ok);
+    EXPECT_TRUE(link->m_ChannelOwner.IsFree());
+    // The next job has the channel to itself.
+    EXPECT_EQ(Send("import serial\np = serial.Serial()\np.write(b'R\\x62\\x04')\nprint(p.read(5).hex())"),
+              "06beef0002\n");
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{ReadFrame(0x6200), ReadFrame(0x6200), ReadFrame(0x6200), ReadFrame(0x6204)}));
+}
+
+struct WaitCase {
+    const char* name;
+    const char* setup;  ///< module level, before the wait
+    const char* wait;   ///< the body of an endless loop, in a function
+};
+
+/// Where the wait runs: in the script's main part, or in a thread of _thread.start_new_thread
+/// while the main part has ended.
+class StopReachesTheWait : public ScriptOnCamera,
+                           public ::testing::WithParamInterface<std::tuple<WaitCase, bool>> {};
+
+// Example failure: Event.wait, queue.get, a lock or select end only at their own time-out (the
+// stop waits 30 s or for ever), in the main part or in a thread the script started.
+TEST_P(StopReachesTheWait, AndTheRunEnds)
+{
+    const auto& [c, inThread] = GetParam();
+    scripts.Write("wait.py", std::string("import _thread, os, queue, select, serial, threading, time\n") + c.setup +
+                                 "\ndef wait():\n    print('started')\n    while True:\n        " + c.wait + "\n" +
+                                 (inThread ? "_thread.start_new_thread(wait, ())\n" : "wait()\n"));
+    ASSERT_TRUE(host.RunFile(scripts / "wait.py"));
+    std::string seen;
+    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    EXPECT_FALSE(host.WaitIdle(200ms)) << "the run ended before its wait";
+    host.RequestStop();
+    ASSERT_TRUE(host.WaitIdle(kStopReach)) << seen;
+    EXPECT_EQ(host.LastResult(), JobResult::Stopped);
+    EXPECT_EQ(seen + host.TakeOutput(false), "started\n\nThe script was stopped\n");
+    EXPECT_TRUE(link->m_ChannelOwner.IsFree());
+    EXPECT_EQ(Send("print('next')"), "next\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopReachesTheWait,
+    ::testing::Combine(
+        ::testing::Values(WaitCase{"Sleep", "", "time.sleep(30)"},
+                          WaitCase{"EventWait", "ev = threading.Event()", "ev.wait(30)"},
+                          WaitCase{"EventWaitForEver", "ev = threading.Event()", "ev.wait()"},
+                          WaitCase{"ConditionWait", "cv = threading.Condition()", "with cv: cv.wait(30)"},
+                          WaitCase{"QueueGet", "q = queue.Queue()", "q.get(timeout=30)"},
+                          WaitCase{"QueueGetForEver", "q = queue.Queue()", "q.get()"},
+                          WaitCase{"SimpleQueueGet", "q = queue.SimpleQueue()", "q.get(timeout=30)"},
+                          WaitCase{"LockAcquire", "held = threading.Lock(); held.acquire()", "held.acquire(timeout=30)"},
+                          WaitCase{"LockAcquireForEver", "held = _thread.allocate_lock(); held.acquire()",
+                                   "held.acquire()"},
+                          WaitCase{"RLockOfAnotherThread",
+                                   "held = threading.RLock(); threading.Thread(target=held.acquire).start()",
+                                   "held.acquire(timeout=30)"},
+                          WaitCase{"SemaphoreAcquire", "sem = threading.Semaphore(0)", "sem.acquire(timeout=30)"},
+                          WaitCase{"Select", "r, w = os.pipe()", "select.select([r], [], [], 30)"},
+                          WaitCase{"SelectForEver", "r, w = os.pipe()", "select.select([r], [], [])"},
+                          WaitCase{"ChannelRead", "p = serial.Serial()",
+                                   "try: p.read(255)\n        except serial.SerialException: pass"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "InAThread" : "InTheMainPart");
+    });
+
+// Example failure: a stop that cannot reach a script inside a long C call (it holds the
+// interpreter) shows nothing at all, so the operator presses Stop again and again.
+TEST_F(ScriptOnCamera, StopDuringALongCallIsToldPendingAndTakesEffectAfterIt)
+{
+    scripts.Write("busy.py",
+                  "import ctypes\n"
+                  "libc = ctypes.PyDLL(None)\n"  // calls keep the interpreter's lock
+                  "print('started')\n"
+                  "libc.sleep(3)\n"
+                  "print('not reached')\n");
+    ASSERT_TRUE(host.RunFile(scripts / "busy.py"));
+    std::string seen;
+    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    std::this_thread::sleep_for(100ms);  // inside the call
+    host.RequestStop();
+    ASSERT_TRUE(WaitForOutput("The stop is pending", seen)) << seen;
+    EXPECT_TRUE(host.Running());
+    host.RequestStop();  // a second Stop is told nothing new
+    ASSERT_TRUE(host.WaitIdle(kStopReach));
+    EXPECT_EQ(host.LastResult(), JobResult::Stopped);
+    const std::string out = seen + host.TakeOutput(false);
+    EXPECT_EQ(out, std::string("started\n\nThe stop is pending: the script is inside a call that holds the interpreter "
+                               "(a long computation in C). It stops when that call returns.\n\nThe script was stopped\n"));
+    EXPECT_TRUE(link->m_ChannelOwner.IsFree());
+}
+
 // Example failure: each job starting with an empty namespace, so a Send's variable is unknown
 // to the next script.
 TEST_F(ScriptOnCamera, NamesOfOneJobStayForTheNext)
@@ -445,6 +556,25 @@ TEST_F(ScriptOnCamera, ScriptThatCannotBeOpenedSaysSoAndStartsAfresh)
     EXPECT_EQ(host.TakeOutput(false),
               "Cannot open the script " + (scripts / "gone.py").string() + ": No such file or directory\n");
     EXPECT_EQ(Send("print('answer' in globals())"), "False\n");
+}
+
+// Example failure: a folder "runs" and "finishes" without an error (it opens for reading), or a
+// pipe blocks the interpreter's thread in its open until some writer comes.
+TEST_F(ScriptOnCamera, WhatIsNoRegularFileDoesNotRun)
+{
+    std::filesystem::create_directory(scripts / "folder.py");
+    ASSERT_EQ(::mkfifo((scripts / "pipe.py").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"folder.py", "it is a folder"}, {"pipe.py", "it is no regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host.RunFile(scripts / c.name));
+        ASSERT_TRUE(host.WaitIdle(kJobTimeout));
+        EXPECT_EQ(host.LastResult(), JobResult::NotOpened);
+        EXPECT_EQ(host.TakeOutput(false), "Cannot open the script " + (scripts / c.name).string() + ": " + c.why + "\n");
+    }
 }
 
 // Example failure: the folder changed before a relative path is opened, so the script is
