@@ -192,38 +192,23 @@ void CCorvel_5Dlg::SetDefault()
     CFlagGuard guard(m_nInSetDefault);
     if (guard.AlreadyRunning())
         return;
+    CWaitGUIThread wait(QStringLiteral("Initializing configuration. Wait please"));
     if (m_onRebuildStarted)
         m_onRebuildStarted();
-    CWaitGUIThread wait(QStringLiteral("Initializing configuration. Wait please"));
     m_pStatusButton->setIconSize(QSize(24, 24));
     CPerfCounter perf(kSetDefault, __LINE__);
 
     const int row = ConfigurationRowIndex(m_Link.m_nConfigIndex);
-    CMapLoadReporter reporter;
-    m_pXmlDoc = LoadRegisterMapForRow(row, m_mapFolder, &reporter);
-    m_bUnconfigured = !m_pXmlDoc;
+    // A camera that answers but could not be identified has no configuration: another's map
+    // would reach it at that map's addresses.
+    if (Connection() == camera::ConnectionState::NotIdentified) {
+        m_pXmlDoc.reset();
+    } else {
+        CMapLoadReporter reporter;
+        m_pXmlDoc = LoadRegisterMapForRow(row, m_mapFolder, &reporter);
+    }
     if (!m_pXmlDoc) {
-        // Without its register map the camera cannot be read: nothing polls, no value shows,
-        // and no panel, command or script reaches this camera through the map before it.
-        m_Link.ForgetConfiguration();
-        m_pTimers->KillAll();
-        for (int i = 0; i < kPanelSlots; ++i) {
-            m_Slots[i].Close();
-            m_Menu.Remove(kPanelSlotSpecs[i].viewId);
-        }
-        m_nPanelRow = -1;
-        m_bSelectAll = false;
-        m_bViewSave = false;
-        // Nothing of the camera before stays on show: its rate (this camera's cannot be read)
-        // and its power-protection warning, which no poll would close.
-        m_nBaudIndex = -1;
-        CheckBaudItem(m_nBaudIndex);
-        if (m_pWarningDlg)
-            m_pWarningDlg->hide();
-        RecalcLayout();
-        ClearLiveValues();
-        SetCameraLabel();
-        UpdateConnectionIcon();
+        ShowUnconfigured();
         return;
     }
 
@@ -251,6 +236,9 @@ void CCorvel_5Dlg::SetDefault()
     }
 
     RunCatalogueBuilder(row);
+    // The writes a panel's refresh makes (a value held within its limits, the lens initialised)
+    // reach a camera that answers, at the first rebuild as at every later one.
+    m_Link.ConfigurationLoaded();
 
     // The lens panel serves only the lens mount that reports 3.
     if (m_Slots[lastconfig::kSlotLens].m_pPanel) {
@@ -260,9 +248,6 @@ void CCorvel_5Dlg::SetDefault()
             m_Slots[lastconfig::kSlotLens].Close();
     }
 
-    // The writes a panel's refresh makes (a value held within its limits, the lens initialised)
-    // reach a camera that answers, at the first rebuild as at every later one.
-    m_Link.GoOnlineIfAlive();
     for (int i = 0; i < kPanelSlots; ++i) {
         CPanelSlot& slot = m_Slots[i];
         if (!slot.m_pPanel)
@@ -289,15 +274,15 @@ void CCorvel_5Dlg::SetDefault()
         m_pCameraInfo->LoadIcons();
         bool ping = false;
         m_Link.GetParamBool("Ping", &ping);
-        if (m_bConnected)
-            m_Link.GoOnline();
-        m_bConnected = true;
-        UpdateExposure();
-        UpdateTemperature();
-        UpdateFrameTime();
-        // A refused read is an answer: only a camera that stopped answering is lost.
-        if (!CameraAnswers())
-            LoseCamera();
+        if (Connected()) {
+            UpdateExposure();
+            UpdateTemperature();
+            UpdateFrameTime();
+            // A refused read is an answer: only a camera that stopped answering is lost.
+            m_Link.PollAnswered();
+        }
+        if (!Connected())
+            ClearLiveValues();
         UpdateConnectionIcon();
     } else {
         m_pCameraInfo = new CDlgCameraInfo(m_pClient);
@@ -312,11 +297,11 @@ void CCorvel_5Dlg::SetDefault()
         m_pWarningDlg = new CWarningDialog(this);
 
     m_bSelectAll = true;
-    m_bViewSave = m_bConnected;
+    m_bViewSave = Connected();
     for (int i = kPanelSlots - 1; i >= 0; --i) {
         CPanelSlot& slot = m_Slots[i];
         const bool attached = slot.m_pPanel && slot.m_pszKey;
-        if (m_bConnected)
+        if (Connected())
             slot.m_bView = attached && lastconfig::Read(lastconfig::PanelViewKey(i)) != 0;
         else
             slot.m_bView = attached && i == kPanelSlots - 1;
@@ -336,17 +321,46 @@ void CCorvel_5Dlg::SetDefault()
     }
 
     RecalcLayout();
-    if (m_bConnected) {
-        std::int64_t baud = -1;
+    // The rate ticked is the configured camera's: none while there is none.
+    std::int64_t baud = -1;
+    if (Connected())
         ReadInt(m_Link, "BaudRate", baud);
-        m_nBaudIndex = static_cast<int>(baud);
-        // Only the five rates have menu items; another value checks nothing.
-        CheckBaudItem(m_nBaudIndex);
-        StartTimers();
-    }
+    m_nBaudIndex = static_cast<int>(baud);
+    // Only the five rates have menu items; another value checks nothing.
+    CheckBaudItem(m_nBaudIndex);
+    ApplyPolls();
     SetCameraLabel();
-    m_Link.GoOnlineIfAlive();
     CORVEL_LOG(OL_TRACE, 1, kSource, kSetDefault, L"End SetDefault.");
+}
+
+void CCorvel_5Dlg::ShowUnconfigured()
+{
+    // Nothing of the camera before stays: no panel, command or script reaches this camera
+    // through another camera's map, and no value, rate or power-protection warning of that
+    // camera stays on show.
+    m_Link.ForgetConfiguration();
+    for (int i = 0; i < kPanelSlots; ++i) {
+        m_Slots[i].Close();
+        m_Menu.Remove(kPanelSlotSpecs[i].viewId);
+    }
+    m_nPanelRow = -1;
+    m_bSelectAll = false;
+    m_bViewSave = false;
+    m_nBaudIndex = -1;
+    CheckBaudItem(m_nBaudIndex);
+    if (m_pWarningDlg)
+        m_pWarningDlg->hide();
+    RecalcLayout();
+    ShowConnection();
+}
+
+void CCorvel_5Dlg::ShowConnection()
+{
+    if (!Connected())
+        ClearLiveValues();
+    ApplyPolls();
+    SetCameraLabel();
+    UpdateConnectionIcon();
 }
 
 void CCorvel_5Dlg::CreateSlotPanel(int slot, int row)
@@ -469,7 +483,7 @@ void CCorvel_5Dlg::OnAbout()
     CAboutDlg about;
     // The camera's fields only for a camera that was identified and answers now, read with its
     // own register map: a lost camera would only stall the box with reads that get no answer.
-    if (!m_Link.m_strModelName.empty() && m_bConnected && !m_bUnconfigured)
+    if (!m_Link.m_strModelName.empty() && Connected())
         about.m_pLink = &m_Link;
     about.exec();
 }
@@ -513,7 +527,6 @@ int CCorvel_5Dlg::SelectPort(IPortSelector* selector)
         m_Link.SetPortIndex(choice.portIndex);
     m_Link.ReadCameraInfo();
     SetCameraLabel();
-    m_bConnected = m_Link.m_bLinkAlive != 0;
 
     SetupMenu();
     // A port without a camera keeps the last camera's GUI settings as they are: only a boot
@@ -528,9 +541,8 @@ int CCorvel_5Dlg::SelectPort(IPortSelector* selector)
     SetDefault();
     CORVEL_LOG(OL_ERROR, 1, kSource, kSelectPort, L"<<<<<<<<<<<<<After SetDefault<<<<<<<<<<<<<<<<<<<<");
     CORVEL_LOG(OL_TRACE, 0, kSource, kSelectPort, L"=============dialogs created=============");
-    // Without a camera the reconnect timer keeps looking for one.
-    if (!m_bConnected)
-        m_pTimers->SetTimer(TIMER_FRAME_TIME, PollingPeriod());
+    // In every state with a port the reconnect tick watches the camera.
+    ApplyPolls();
     UpdateMenuState();
     UpdateViewChecks();
     UpdateConnectionIcon();
@@ -549,26 +561,29 @@ bool CCorvel_5Dlg::ReadBootSpace()
 
 int CCorvel_5Dlg::PollingPeriod() const
 {
-    // A period of 0 or less (or a few ms) would poll back to back and keep the camera busy.
-    return std::max(m_pTerminal ? m_pTerminal->m_nPollingTime : kDefaultPollingMs, kLeastPollingMs);
+    // The terminal keeps its period in the range; this one is the same whatever set it.
+    return lastconfig::ClampPollingTime(m_pTerminal ? m_pTerminal->m_nPollingTime : kDefaultPollingMs);
 }
 
-void CCorvel_5Dlg::StartTimers()
+void CCorvel_5Dlg::ApplyPolls()
 {
     const int period = PollingPeriod();
-    m_pTimers->SetTimer(TIMER_FRAME_TIME, period);
-    m_pTimers->SetTimer(TIMER_EXPOSURE, period);
-    m_pTimers->SetTimer(TIMER_TEMPERATURE, period);
+    const camera::ConnectionState state = Connection();
+    // Started in the order 9993, 9992, 9991; a running timer keeps its phase at the same period.
+    auto follow = [&](unsigned id, bool wanted) {
+        if (!wanted)
+            m_pTimers->KillTimer(id);
+        else if (!m_pTimers->IsRunning(id) || m_pTimers->Period(id) != period)
+            m_pTimers->SetTimer(id, period);
+    };
+    follow(TIMER_FRAME_TIME, camera::HasPort(state));
+    follow(TIMER_EXPOSURE, state == camera::ConnectionState::Configured);
+    follow(TIMER_TEMPERATURE, state == camera::ConnectionState::Configured);
 }
 
 void CCorvel_5Dlg::ResetPollingTimers()
 {
-    // A new period for the polls that run; a poll that is stopped (no camera yet, or a camera
-    // without its register map) stays stopped.
-    const int period = PollingPeriod();
-    for (unsigned id : {TIMER_FRAME_TIME, TIMER_EXPOSURE, TIMER_TEMPERATURE})
-        if (m_pTimers->IsRunning(id))
-            m_pTimers->SetTimer(id, period);
+    ApplyPolls();
 }
 
 template <typename Poll>
@@ -587,67 +602,68 @@ void CCorvel_5Dlg::OnTimer(unsigned id)
     // Nothing polls in the middle of a guarded operation (a rebuild included).
     if (CWaitGUIThread::IsWaiting())
         return;
-    {
-        switch (id) {
-        case TIMER_TEMPERATURE:
-            if (m_bConnected)
-                WithPollingEcho([this] {
-                    UpdateTemperature();
-                    if (CameraAnswers())
-                        UpdateProtectionWarning();
-                    else
-                        LoseCamera();
-                });
-            break;
-        case TIMER_EXPOSURE:
-            if (m_bConnected)
-                WithPollingEcho([this] {
-                    // A read that got no answer gets one more chance.
-                    if (!UpdateExposure() && !CameraAnswers())
-                        UpdateExposure();
-                    if (!CameraAnswers())
-                        LoseCamera();
-                });
-            break;
-        case TIMER_FRAME_TIME:
-            if (!m_bConnected) {
-                // Cleared when there is something to clear: its log record must not repeat at
-                // every retry while the camera is away.
-                if (m_pTerminal && m_pTerminal->HasOutput())
-                    m_pTerminal->OnBnClickedBtClear();
-                // One short step per tick (reopen a lost port, one rate, one "Ping"), so the
-                // window stays responsive while the camera is away; identification only once
-                // it answers.
-                if (m_Link.ProbeNextRate()) {
-                    m_Link.ReadCameraInfo();
-                    if (m_Link.m_bLinkAlive) {
-                        m_bConnected = true;
-                        // The camera that answers may be another than the one lost, and
-                        // nothing was loaded into it here.
-                        ReadBootSpace();
-                        SetDefault();
-                        UpdateMenuState();
-                        CheckLoadSource(-1);  // re-stacks the panels too
-                        SetCameraLabel();
-                    }
-                }
+    const camera::ConnectionState before = Connection();
+    bool rebuilt = false;
+    switch (id) {
+    case TIMER_TEMPERATURE:
+        if (Connected())
+            WithPollingEcho([this] {
+                UpdateTemperature();
+                if (m_Link.PollAnswered())
+                    UpdateProtectionWarning();
+            });
+        break;
+    case TIMER_EXPOSURE:
+        if (Connected())
+            WithPollingEcho([this] {
+                // A read that got no answer gets one more chance.
+                if (!UpdateExposure() && !m_Link.m_bLinkAlive)
+                    UpdateExposure();
+                m_Link.PollAnswered();
+            });
+        break;
+    case TIMER_FRAME_TIME:
+        if (!Connected()) {
+            // Cleared while the camera is searched for, when there is something to clear: its
+            // log record must not repeat at every retry. A camera that answers keeps the
+            // terminal, its only way in without a configuration.
+            if (before == camera::ConnectionState::NoAnswer && m_pTerminal && m_pTerminal->HasOutput())
+                m_pTerminal->OnBnClickedBtClear();
+            // One short step per tick (reopen a lost port, one rate, one "Ping"; or the
+            // identification of a camera not identified; or a "Ping" for its presence), so the
+            // window stays responsive while the camera is away.
+            bool identified = false;
+            WithPollingEcho([&] { identified = m_Link.WatchPresence(); });
+            // A camera that came is another than the one before maybe, and nothing was loaded
+            // into it here; one found not identified (here or by a refusal's identification)
+            // keeps no panel of a configuration; one identified keeps no other camera's.
+            const camera::ConnectionState now = Connection();
+            const bool rebuild = identified ||
+                                 (now == camera::ConnectionState::NotIdentified && m_nPanelRow != -1) ||
+                                 (now == camera::ConnectionState::NotConfigured && !m_Link.ConfigurationLost());
+            if (rebuild) {
+                ReadBootSpace();
+                SetDefault();
+                UpdateMenuState();
+                CheckLoadSource(-1);  // re-stacks the panels too
+                rebuilt = true;
             }
-            if (m_bConnected)
-                WithPollingEcho([this] {
-                    UpdateFrameTime();
-                    if (!CameraAnswers()) {
-                        LoseCamera();
-                        return;
-                    }
-                    for (CPanelSlot& slot : m_Slots)
-                        if (slot.m_bView && slot.m_pPanel)
-                            slot.m_pPanel->RefreshLiveValues();
-                });
-            break;
-        default:
-            break;
         }
+        if (Connected())
+            WithPollingEcho([this] {
+                UpdateFrameTime();
+                if (!m_Link.PollAnswered())
+                    return;
+                for (CPanelSlot& slot : m_Slots)
+                    if (slot.m_bView && slot.m_pPanel)
+                        slot.m_pPanel->RefreshLiveValues();
+            });
+        break;
+    default:
+        break;
     }
+    if (!rebuilt && Connection() != before)
+        ShowConnection();
     UpdateConnectionIcon();
 }
 
@@ -733,11 +749,6 @@ bool CCorvel_5Dlg::UpdateFrameTime()
     return true;
 }
 
-bool CCorvel_5Dlg::CameraAnswers() const
-{
-    return m_Link.m_bLinkAlive != 0;
-}
-
 void CCorvel_5Dlg::ClearLiveValues()
 {
     m_CameraInfo = CameraInfoTexts{};
@@ -749,12 +760,6 @@ void CCorvel_5Dlg::ClearLiveValues()
     for (CPanelSlot& slot : m_Slots)
         if (slot.m_pPanel)
             slot.m_pPanel->ClearLiveValues();
-}
-
-void CCorvel_5Dlg::LoseCamera()
-{
-    m_bConnected = false;
-    ClearLiveValues();
 }
 
 void CCorvel_5Dlg::ShowCameraInfo()
@@ -771,9 +776,14 @@ void CCorvel_5Dlg::ShowCameraInfo()
 
 void CCorvel_5Dlg::UpdateConnectionIcon()
 {
-    m_nStatusIcon = !m_bConnected                                    ? wnd::IDI_STATUS_NO_CAMERA
-                    : !m_bUnconfigured && m_Link.m_nLastStatus == protocol::kAck ? wnd::IDI_STATUS_ACK
-                                                                               : wnd::IDI_STATUS_OTHER;
+    // No camera: dark. A configured camera whose last status was an acknowledge: the ack
+    // lamp. A camera that answers otherwise (refused, not identified, not configured): the
+    // other lamp.
+    const camera::ConnectionState state = Connection();
+    m_nStatusIcon = !camera::CameraPresent(state) ? wnd::IDI_STATUS_NO_CAMERA
+                    : state == camera::ConnectionState::Configured && m_Link.m_nLastStatus == protocol::kAck
+                        ? wnd::IDI_STATUS_ACK
+                        : wnd::IDI_STATUS_OTHER;
     m_pStatusButton->setUpdatesEnabled(false);
     m_pStatusButton->setIcon(wnd::LoadIconResource(m_nStatusIcon));
     m_pStatusButton->resize(24, 24);
@@ -784,11 +794,23 @@ void CCorvel_5Dlg::UpdateConnectionIcon()
 void CCorvel_5Dlg::SetCameraLabel()
 {
     const std::string& model = m_Link.m_strModelName;
-    if (m_bUnconfigured && !model.empty())
-        m_pCameraLabel->setText(QString::fromLatin1(kNotConfiguredText));
-    else
-        m_pCameraLabel->setText(model.empty() ? QString::fromLatin1(kNotDetectedText)
-                                              : QString::fromStdString(model.substr(0, kLabelChars)));
+    QString text = QString::fromLatin1(kNotDetectedText);
+    switch (Connection()) {
+    case camera::ConnectionState::NoPort:
+    case camera::ConnectionState::NoAnswer:
+        break;
+    case camera::ConnectionState::NotIdentified:
+        text = QString::fromLatin1(kNotIdentifiedText);
+        break;
+    case camera::ConnectionState::NotConfigured:
+        text = QString::fromLatin1(kNotConfiguredText);
+        break;
+    case camera::ConnectionState::Configured:
+        if (!model.empty())
+            text = QString::fromStdString(model.substr(0, kLabelChars));
+        break;
+    }
+    m_pCameraLabel->setText(text);
 }
 
 QString CCorvel_5Dlg::CameraLabelText() const
@@ -1072,7 +1094,7 @@ void CCorvel_5Dlg::OnChannelOwnerChanged(bool scriptWrote)
             slot.m_pPanel->setEnabled(!scriptHolds);
     // A script's frames bypass the panels: once it has ended they show what the camera holds
     // now, as after a workspace replay.
-    if (scriptWrote && m_Link.m_ChannelOwner.IsFree() && m_bConnected && !m_bUnconfigured) {
+    if (scriptWrote && m_Link.m_ChannelOwner.IsFree() && Connected()) {
         SetDefault();
         BringPanelsToTop();
     }
@@ -1306,7 +1328,7 @@ void CCorvel_5Dlg::OnPanelButton(int buttonId)
         return;
     CPanelSlot& slot = m_Slots[index];
     constexpr int kScriptSlot = 8;
-    if (index != kScriptSlot && !m_bConnected) {
+    if (index != kScriptSlot && !Connected()) {
         wnd::SendCommand(slot.m_pButton, wnd::ID_PANEL_CLOSED, 0);
         return;
     }

@@ -87,11 +87,11 @@ public:
     static constexpr char kNotDetectedText[] = "Not Detected";
     /// The label while the camera answers but its register map could not be loaded.
     static constexpr char kNotConfiguredText[] = "Not Configured";
+    /// The label while a camera answers whose identification reads failed.
+    static constexpr char kNotIdentifiedText[] = "Not Identified";
     static constexpr int kLabelChars = 13;
     /// The polling period while there is no terminal to hold it.
     static constexpr int kDefaultPollingMs = 1000;
-    /// The shortest polling period, whatever the terminal's "PollingTime" says.
-    static constexpr int kLeastPollingMs = 250;
 
     /// settings: the link's "Communications" settings (null: the application's).
     explicit CCorvel_5Dlg(QWidget* parent = nullptr, ISettings* settings = nullptr);
@@ -176,10 +176,13 @@ public:
     /// when it reads 0 or cannot be read.
     void UpdateProtectionWarning();
     void UpdateConnectionIcon();
-    /// True when the last exchange got an answer from the camera (a refusal is one).
-    bool CameraAnswers() const;
-    /// The camera stopped answering: not connected, every live value dashed, the lamp dark.
-    void LoseCamera();
+    /// The link's connection state, which the labels, the icon, the polls and the menu follow.
+    camera::ConnectionState Connection() const { return m_Link.Connection(); }
+    /// The camera is identified and configured: the polls run, the panels show it.
+    bool Connected() const { return Connection() == camera::ConnectionState::Configured; }
+    /// The connection state changed outside a rebuild: every live value dashed when the camera
+    /// is not configured, the polls, label and lamp as the state says.
+    void ShowConnection();
     void RecalcLayout();
     void BringPanelsToTop();
     /// While a script run or a flash upload holds the camera channel (the link's
@@ -212,9 +215,6 @@ public:
     CameraInfoTexts m_CameraInfo;
     /// At the top of the client area from the first rebuild on; the window owns it.
     CDlgCameraInfo* m_pCameraInfo = nullptr;
-    bool m_bConnected = false;
-    /// The camera's register map failed to load: the camera cannot be configured or polled.
-    bool m_bUnconfigured = false;
     bool m_bSelectAll = true;
     bool m_bViewSave = false;
     int m_nBaudIndex = -1;
@@ -265,7 +265,12 @@ private:
     /// Every live value dashed, in the camera-information and temperature panels, lamp dark.
     void ClearLiveValues();
     void RunCatalogueBuilder(int row);
-    void StartTimers();
+    /// The polls the connection state asks for: all three while configured, the reconnect
+    /// tick alone in any other state with a port, none without one.
+    void ApplyPolls();
+    /// A camera without a configuration of its own (not identified, or its map did not load):
+    /// no panel, no value and no catalogue of the camera before.
+    void ShowUnconfigured();
     int PollingPeriod() const;
     void SetCameraLabel();
     /// Docked panels move with the window, floating ones check whether they now dock.

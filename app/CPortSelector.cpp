@@ -337,9 +337,12 @@ CPortSelector::ScanResult CPortSelector::ProbePorts(CCameraLink& link)
     // listed with the camera the window knows there, and preselected.
     const CCameraLink* current = m_pOwner ? &m_pOwner->m_Link : nullptr;
     auto addCurrent = [&](Row row) {
-        // The window's camera only while it answers there: a camera lost on a port still held
-        // is not named as if it were found.
-        const bool answering = m_pOwner->m_bConnected && !current->m_strModelName.empty();
+        // The window's camera only while it answers there identified: a camera lost on a port
+        // still held, or one not identified, is not named as if it were found.
+        const camera::ConnectionState state = current->Connection();
+        const bool answering = (state == camera::ConnectionState::Configured ||
+                                state == camera::ConnectionState::NotConfigured) &&
+                               !current->m_strModelName.empty();
         row.camera = answering ? current->m_strModelName : std::string("none");
         row.baudRate = current->m_nBaudRate;
         preselected = static_cast<int>(m_Rows.size());

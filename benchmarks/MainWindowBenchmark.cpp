@@ -73,7 +73,7 @@ struct Rig {
         std::filesystem::create_symlink(peer.SlavePath(), port);
         window = std::make_unique<CCorvel_5Dlg>(nullptr, &settings);
         OnePort selector(port.string());
-        ready = window->OnInitDialog(&selector) == 0 && window->m_bConnected;
+        ready = window->OnInitDialog(&selector) == 0 && window->Connected();
     }
 
     ~Rig()
@@ -133,7 +133,7 @@ void Lose(Rig& rig, benchmark::State& state, bool vanish)
     vanish ? rig.Vanish() : rig.Silence();
     // The first tick finds the camera gone.
     rig.window->OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-    if (rig.window->m_bConnected)
+    if (rig.window->Connected())
         state.SkipWithError("the camera was not taken for lost");
 }
 

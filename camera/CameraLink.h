@@ -17,6 +17,7 @@
 #include "camera/ChannelOwner.h"
 #include "camera/ClserBinding.h"
 #include "camera/ComPort.h"
+#include "camera/ConnectionState.h"
 #include "camera/IErrorOwner.h"
 #include "camera/ILinkHost.h"
 #include "camera/LinkLog.h"
@@ -331,6 +332,24 @@ public:
     // Camera identity and state. The windows change the state through these operations, so
     // each invariant has one writer.
 
+    /// The state of the connection: whether a port is held, a camera answers there, was
+    /// identified and configured. Only the link's own operations move it (Init, CheckPort and
+    /// Close; ReadCameraInfo; WatchPresence and PollAnswered; ForgetConfiguration and
+    /// ConfigurationLoaded), each by one event of the table in ConnectionState.h.
+    camera::ConnectionState Connection() const { return m_eConnection; }
+    /// The rebuild loaded the camera's register map and built its catalogue: configured (and
+    /// online when the camera answers).
+    void ConfigurationLoaded() { EnterConnection(camera::ConnectionEvent::MapLoaded); }
+    /// The reconnect tick, in every state with a port. Without an answer: one step of the
+    /// search (a lost port opened again, one rate, one "Ping"), then the identification once
+    /// the camera answers. A camera not identified: its identification again. Otherwise one
+    /// "Ping" for its presence. True when this tick identified a camera: the window rebuilds
+    /// for it.
+    bool WatchPresence();
+    /// After a poll's reads: a camera that did not answer the last of them is lost (and so is
+    /// its port when that went away). True while it answers.
+    bool PollAnswered();
+
     /// Whether the camera is online: integer writes are carried out.
     bool IsOnline() const { return m_bOnline != 0; }
     /// Takes the camera online when its link is alive, so the writes a panel's refresh makes
@@ -481,6 +500,14 @@ private:
     RegisterEntries CollectRegisters(bool (*take)(const _OrvStParam&, const RegisterLink&), bool withText, int& result,
                                      std::vector<FailedRead>* failed = nullptr, std::size_t* unread = nullptr);
 
+    /// The one writer of the connection state: the table's next state for `event`. Entering the
+    /// configured state takes an answering camera online; leaving it, or entering a state
+    /// without an answering camera, takes it offline.
+    void EnterConnection(camera::ConnectionEvent event);
+    /// A port is open (a library port or a COM port).
+    bool PortIsOpen() const;
+
+    camera::ConnectionState m_eConnection = camera::ConnectionState::NoPort;
     std::uint8_t m_bPortLost = 0;
     std::uint8_t m_bConfigurationLost = 0;
     /// The rate the camera last answered at (0: none yet), and the probe's next step.
@@ -499,4 +526,6 @@ private:
 /// The camera's configuration index: "CamCode" read until it names a machine configuration
 /// (4-11), at most 11 times; the last value read, which may lie outside 4-11. -1 for a null
 /// link, a camera that does not answer "Ping" (see IsConnected) or a last read that failed.
-std::int32_t ReadCamCode(CCameraLink* link);
+/// `result` (optional): 0 when the last read succeeded, else its result (-1 without a link or
+/// an answer to "Ping").
+std::int32_t ReadCamCode(CCameraLink* link, int* result = nullptr);

@@ -94,7 +94,16 @@ int CCameraLink::Init(const std::string& name)
     m_OpenFailureLog = camera::RepeatFilter{};
     m_strPortName = name;
     m_strModelName.clear();
-    return IsClserLibraryName(name) ? InitLibrary(name) : InitComPort(name);
+    EnterConnection(camera::ConnectionEvent::PortClosed);
+    const int result = IsClserLibraryName(name) ? InitLibrary(name) : InitComPort(name);
+    if (PortIsOpen())
+        EnterConnection(camera::ConnectionEvent::PortOpened);
+    return result;
+}
+
+bool CCameraLink::PortIsOpen() const
+{
+    return m_bPortOpen != 0 || (m_hComPort && m_hComPort->IsOpen());
 }
 
 int CCameraLink::InitComPort(const std::string& name)
@@ -247,6 +256,7 @@ int CCameraLink::InitLibrary(const std::string& name)
 
 int CCameraLink::Close()
 {
+    EnterConnection(camera::ConnectionEvent::PortClosed);
     GoOffline();
     if (LoggingLevel() > 1)
         camera::LinkLog(kClose, "Close CameraLink Port");
@@ -309,6 +319,8 @@ int CCameraLink::CheckPort(std::uint32_t port)
         else
             m_pInstance = nullptr;
     }
+    if (PortIsOpen())
+        EnterConnection(camera::ConnectionEvent::PortOpened);
     if (result == 0) {
         DetectBaudRate();
         return static_cast<int>(port);

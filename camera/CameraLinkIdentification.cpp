@@ -148,8 +148,10 @@ bool CCameraLink::AnswersPing()
     return m_bLinkAlive != 0;
 }
 
-std::int32_t ReadCamCode(CCameraLink* link)
+std::int32_t ReadCamCode(CCameraLink* link, int* readResult)
 {
+    if (readResult)
+        *readResult = -1;
     if (!link)
         return -1;
     if (!link->m_bLinkAlive && !link->IsConnected(true))
@@ -161,22 +163,47 @@ std::int32_t ReadCamCode(CCameraLink* link)
         if (result == 0 && code >= kFirstCamCode && code <= kLastCamCode)
             break;
     }
+    if (readResult)
+        *readResult = result;
     return result == 0 ? static_cast<std::int32_t>(code) : -1;
 }
 
 int CCameraLink::ReadCameraInfo()
 {
-    m_nConfigIndex = ReadCamCode(this);
+    const std::int32_t configBefore = m_nConfigIndex;
+    const std::string modelBefore = m_strModelName;
+    const std::string serialBefore = m_strSerialNumber;
+    int codeResult = -1;
+    m_nConfigIndex = ReadCamCode(this, &codeResult);
     EchoScope echo(*this);
 
     bool ping = false;
     const int first = GetParamBool("Ping", &ping);
     int result = GetParamBool("Ping", &ping);
+    // A refusal is an answer too: the camera is there, whatever it could not be asked.
+    const bool answered = m_bLinkAlive != 0;
+    // The connection follows what this identification found, on every way out.
+    auto settle = [&](bool identified) {
+        using camera::ConnectionEvent;
+        if (!answered) {
+            EnterConnection(ConnectionEvent::CameraSilent);
+            return;
+        }
+        EnterConnection(ConnectionEvent::CameraAnswered);
+        if (!identified) {
+            EnterConnection(ConnectionEvent::IdentificationFailed);
+            return;
+        }
+        const bool same = m_nConfigIndex == configBefore && m_strModelName == modelBefore &&
+                          m_strSerialNumber == serialBefore;
+        EnterConnection(same ? ConnectionEvent::Identified : ConnectionEvent::CameraChanged);
+    };
     // A refusal the operator was shown on the first read is not undone by a quiet second one.
     if (first == link_result::kReadReported)
         result = first;
     if (result == link_result::kReadReported) {
         GoOfflineIfLost();
+        settle(false);
         return result;
     }
 
@@ -223,7 +250,59 @@ int CCameraLink::ReadCameraInfo()
         std::memcpy(m_nVariantTag, kVariantIds, sizeof m_nVariantTag);
 
     GoOfflineIfLost();
+    // Only a configuration index and a model text the camera answered identify it: a refused
+    // "CamCode" is no configuration of its own, and another's map must not be used for it.
+    settle(codeResult == 0 && result == 0 && !m_strModelName.empty());
     return 0;
+}
+
+bool CCameraLink::WatchPresence()
+{
+    using camera::ConnectionState;
+    switch (m_eConnection) {
+    case ConnectionState::NoPort:
+        return false;
+    case ConnectionState::NoAnswer:
+        if (!ProbeNextRate())
+            return false;
+        ReadCameraInfo();
+        break;
+    case ConnectionState::NotIdentified:
+        // Its identification reads are tried again; a camera that went meanwhile is lost.
+        ReadCameraInfo();
+        break;
+    case ConnectionState::NotConfigured:
+    case ConnectionState::Configured:
+        AnswersPing();
+        PollAnswered();
+        return false;
+    }
+    return m_eConnection == ConnectionState::NotConfigured;
+}
+
+bool CCameraLink::PollAnswered()
+{
+    if (m_bLinkAlive)
+        return true;
+    EnterConnection(m_bPortLost ? camera::ConnectionEvent::PortLost : camera::ConnectionEvent::CameraSilent);
+    return false;
+}
+
+void CCameraLink::EnterConnection(camera::ConnectionEvent event)
+{
+    const camera::ConnectionState next = camera::NextConnectionState(m_eConnection, event);
+    if (next == m_eConnection)
+        return;
+    if (LoggingLevel() > 0)
+        camera::LinkLog("CCameraLink::EnterConnection", "%s: %s -> %s", camera::ConnectionEventName(event),
+                        camera::ConnectionStateName(m_eConnection), camera::ConnectionStateName(next));
+    const camera::ConnectionState previous = m_eConnection;
+    m_eConnection = next;
+    // Writes reach a camera only while its own configuration is in the store.
+    if (next == camera::ConnectionState::Configured)
+        GoOnlineIfAlive();
+    else if (previous == camera::ConnectionState::Configured || !camera::CameraPresent(next))
+        GoOffline();
 }
 
 void CCameraLink::ForgetConfiguration()
@@ -246,6 +325,7 @@ void CCameraLink::ForgetConfiguration()
     // The enumeration texts of the echo belong to the map that is gone.
     m_pRegisterMap.reset();
     m_bConfigurationLost = 1;
+    EnterConnection(camera::ConnectionEvent::MapMissing);
     camera::LinkLog("CCameraLink::ForgetConfiguration", "configuration %d has no register map: %zu parameters kept",
                     m_nConfigIndex, kept.size());
 }
@@ -262,8 +342,9 @@ bool CCameraLink::RefuseWithoutConfiguration(const char* what)
     if (!m_bConfigurationLost)
         return false;
     camera::LinkLog("CCameraLink::RefuseWithoutConfiguration", "%s refused: no configuration", what);
-    ShowLinkMessage(camera::FormatText("The camera could not be configured: its register map did not load.\n"
-                                       "%s is not available; only raw commands can be sent.",
-                                       what));
+    const char* why = m_eConnection == camera::ConnectionState::NotIdentified
+                          ? "The camera could not be configured: it could not be identified."
+                          : "The camera could not be configured: its register map did not load.";
+    ShowLinkMessage(camera::FormatText("%s\n%s is not available; only raw commands can be sent.", why, what));
     return true;
 }

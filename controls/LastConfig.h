@@ -29,6 +29,15 @@ inline constexpr LastConfigIntKey kAnimation{"Animation", 0};  // 0: panels open
 inline constexpr LastConfigIntKey kGuruMode{"GuruMode", 0};
 inline constexpr LastConfigIntKey kDisablePolling{"DisablePolling", 1};
 inline constexpr LastConfigIntKey kPollingTime{"PollingTime", 2000};  // ms
+/// The polling period's range, ms, for the terminal's field and the main window's timers alike:
+/// shorter would keep the camera busy with polls, longer would leave a lost camera on show.
+inline constexpr int kPollingTimeMinMs = 250;
+inline constexpr int kPollingTimeMaxMs = 60000;
+/// A period brought into that range.
+constexpr int ClampPollingTime(long long ms)
+{
+    return ms < kPollingTimeMinMs ? kPollingTimeMinMs : ms > kPollingTimeMaxMs ? kPollingTimeMaxMs : static_cast<int>(ms);
+}
 inline constexpr LastConfigTextKey kRunApp{"RunApp", ""};
 
 inline constexpr LastConfigIntKey kIntKeys[] = {kShowPythonPanel, kShowDebugInfo, kLogging, kDebugMode,

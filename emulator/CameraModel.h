@@ -101,8 +101,13 @@ public:
 
     void SetRegister(std::uint16_t address, std::uint32_t value);
     /// Replaces every register by the words of `image` (a register not in it reads 0), for a
-    /// camera that starts from its register map (see RegisterImage.h).
-    void LoadRegisters(const std::map<std::uint16_t, std::uint32_t>& image) { registers_ = image; }
+    /// camera that starts from its register map (see RegisterImage.h). The rate register says
+    /// the rate the UART runs at, whatever the image holds.
+    void LoadRegisters(const std::map<std::uint16_t, std::uint32_t>& image)
+    {
+        registers_ = image;
+        SetBaudRate(baudRate_);
+    }
     std::uint32_t Register(std::uint16_t address) const;
     /// Puts text into `words` consecutive registers from `first`, four characters each, the
     /// first character in the most significant byte, zero-padded.

@@ -52,12 +52,14 @@ public:
     /// port untouched meets the camera of CORVEL_EMU_CONFIG.
     void Reset() { reset_(); }
     void SetRegister(std::uint16_t address, std::uint32_t value) { setRegister_(address, value); }
-    /// Replaces every register of the camera by the words of `image` (others read 0).
+    /// Replaces every register of the camera by the words of `image` (others read 0); the rate
+    /// register says the rate the camera's line uses, as a camera that starts from it does.
     void LoadRegisters(const std::map<std::uint16_t, std::uint32_t>& image)
     {
         clearRegisters_();
         for (const auto& [address, word] : image)
             setRegister_(address, word);
+        setCameraBaud_(static_cast<std::int32_t>(cameraBaud_()));
     }
     std::uint32_t Register(std::uint16_t address) { return getRegister_(address); }
     void SetCameraBaud(int rate) { setCameraBaud_(rate); }

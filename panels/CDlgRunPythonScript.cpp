@@ -203,6 +203,11 @@ void CDlgRunPythonScript::LoadScriptList()
                      " holds no script path and was skipped; the file is kept as " + kBackupName +
                      " when the list changes.\n");
     }
+    for (const auto& [line, why] : loaded.notScripts) {
+        m_bKeepOldList = true;
+        AppendOutput("The script list " + file + ": line " + std::to_string(line) + " was skipped: " + why +
+                     ", no script file; the file is kept as " + kBackupName + " when the list changes.\n");
+    }
 }
 
 void CDlgRunPythonScript::SaveScriptList()
@@ -305,6 +310,10 @@ void CDlgRunPythonScript::AddScript()
         path = chosen->toStdString();
     if (!script_list::IsPathLine(path.string())) {
         AppendOutput("This path cannot be kept in the script list: " + path.string() + "\n");
+        return;
+    }
+    if (const std::string why = script_list::NotAScriptFile(path); !why.empty()) {
+        AppendOutput("This is no script file: " + path.string() + " is " + why + ".\n");
         return;
     }
     m_Scripts.push_back(path.string());

@@ -41,9 +41,11 @@ std::size_t Utf8Length(const std::string& text, std::size_t i)
 
 }  // namespace
 
+constexpr const char* kBlanks = " \t";
+
 bool IsPathLine(const std::string& text)
 {
-    if (text.empty())
+    if (text.empty() || text.find_first_of(kBlanks) == 0 || text.find_last_of(kBlanks) == text.size() - 1)
         return false;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -73,11 +75,14 @@ Loaded Parse(const std::string& text)
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty())
+        const std::size_t first = line.find_first_not_of(kBlanks);
+        if (first == std::string::npos)
             continue;
-        if (IsPathLine(line))
+        line = line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
+        if (IsPathLine(line)) {
             result.paths.push_back(std::move(line));
-        else
+            result.pathLines.push_back(number);
+        } else
             result.rejectedLines.push_back(number);
     }
     return result;
@@ -96,7 +101,40 @@ Loaded Load(const std::filesystem::path& file)
         result.error = error;
         return result;
     }
-    return Parse(text);
+    Loaded result = Parse(text);
+    for (std::size_t i = 0; i < result.paths.size();) {
+        std::string why = NotAScriptFile(result.paths[i]);
+        if (why.empty()) {
+            ++i;
+            continue;
+        }
+        result.notScripts.emplace_back(result.pathLines[i], result.paths[i] + " is " + why);
+        result.paths.erase(result.paths.begin() + static_cast<std::ptrdiff_t>(i));
+        result.pathLines.erase(result.pathLines.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return result;
+}
+
+std::string NotAScriptFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    switch (std::filesystem::status(path, ec).type()) {
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+        return {};
+    case std::filesystem::file_type::directory:
+        return "a folder";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+        return "a device";
+    case std::filesystem::file_type::fifo:
+        return "a pipe";
+    case std::filesystem::file_type::socket:
+        return "a socket";
+    default:
+        return "no regular file";
+    }
 }
 
 std::string Format(const std::vector<std::string>& paths)
@@ -109,7 +147,8 @@ std::string Format(const std::vector<std::string>& paths)
 
 bool Save(const std::filesystem::path& file, const std::vector<std::string>& paths, std::string& error)
 {
-    return platform::WriteFileAtomically(file, Format(paths), &error);
+    // A link stays a link: the file it points to gets the list.
+    return platform::WriteFileAtomically(platform::WriteTarget(file), Format(paths), &error);
 }
 
 }  // namespace script_list

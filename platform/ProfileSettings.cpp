@@ -85,20 +85,6 @@ ProfileSettings::ProblemReporter& Reporter() { static auto* r = new ProfileSetti
 // Waits of a writer for another process's write of the same file.
 constexpr std::chrono::milliseconds kLockWait{5000};
 
-// Writes go to the file a link points to, so the link stays and the settings stay in one file.
-std::filesystem::path WriteTarget(const std::filesystem::path& file)
-{
-    std::filesystem::path target = file;
-    std::error_code ec;
-    // Link by link, so a link to a file that does not exist yet is written through too.
-    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
-        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
-        if (ec)
-            return file;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target;
-}
 
 // Read-only: no write permission bit at all, or none for this user.
 bool IsReadOnly(const std::filesystem::path& target)
@@ -354,6 +340,20 @@ private:
 };
 
 }  // namespace
+
+std::filesystem::path WriteTarget(const std::filesystem::path& file)
+{
+    std::filesystem::path target = file;
+    std::error_code ec;
+    // Link by link, so a link to a file that does not exist yet is written through too.
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            return file;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
 
 struct ProfileSettings::Cache {
     bool valid = false;  // ini holds the file of `identity`, or an empty profile when `missing`

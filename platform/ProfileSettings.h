@@ -74,6 +74,10 @@ private:
 /// Returns false when the text does not start with a number (blanks before it are skipped).
 bool ParseLeadingInt(const std::string& text, int& value);
 
+/// The file a write of `file` goes to: the end of its chain of symbolic links (a link to a file
+/// that does not exist yet included), so the links stay and the contents stay in one file.
+std::filesystem::path WriteTarget(const std::filesystem::path& file);
+
 /// Replaces `target` with `contents` through a temporary file and a rename, so a reader sees
 /// either the old or the new file; an existing file keeps its permissions. Returns false and
 /// leaves the old file on any failure.

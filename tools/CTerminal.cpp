@@ -30,8 +30,13 @@
 
 namespace {
 
-/// The framework's text for a number field that holds no number.
-constexpr const char* kNotAnInteger = "Please enter an integer.";
+/// The refusal of a polling period that is no number of the range.
+QString PollingRangeText()
+{
+    return QStringLiteral("Please enter a polling time from %1 to %2 ms.")
+        .arg(lastconfig::kPollingTimeMinMs)
+        .arg(lastconfig::kPollingTimeMaxMs);
+}
 
 template <class W>
 W* Place(W* widget, int id, const QRect& rect)
@@ -129,8 +134,8 @@ bool CTerminal::OnInitDialog()
 {
     using namespace lastconfig;
     m_nDisablePolling = SettingInt(kLastConfigSection, kDisablePolling.name, kDisablePolling.defaultValue) == 1 ? 1 : 0;
-    m_nPollingTime = std::max(kMinPollingTimeMs,
-                              SettingInt(kLastConfigSection, kPollingTime.name, kPollingTime.defaultValue));
+    // A stored period outside the range (an edited file, an older version) is brought inside.
+    m_nPollingTime = ClampPollingTime(SettingInt(kLastConfigSection, kPollingTime.name, kPollingTime.defaultValue));
     m_nDisableErrorCheck = SettingInt(comm::kSection, comm::kCheckErrorDisabled, 0) == 1 ? 1 : 0;
     initialised_ = true;
     UpdateData(false);
@@ -161,15 +166,12 @@ bool CTerminal::UpdateData(bool save)
     m_nDisableErrorCheck = m_btnDisableErrorCheck->isChecked() ? 1 : 0;
     bool ok = false;
     const qlonglong period = m_editPollingTime->text().toLongLong(&ok);
-    if (!ok || period < 0 || period > INT_MAX) {
-        wnd::ShowMessageBox(QString::fromLatin1(kNotAnInteger), QString(), wnd::MB_OK | wnd::MB_ICONWARNING, this);
+    if (!ok || period < lastconfig::kPollingTimeMinMs || period > lastconfig::kPollingTimeMaxMs) {
+        wnd::ShowMessageBox(PollingRangeText(), QString(), wnd::MB_OK | wnd::MB_ICONWARNING, this);
         m_editPollingTime->setText(QString::number(m_nPollingTime));
         return false;
     }
-    // Faster timers would keep the channel busy with polls.
-    m_nPollingTime = std::max(kMinPollingTimeMs, static_cast<int>(period));
-    if (m_nPollingTime != period)
-        m_editPollingTime->setText(QString::number(m_nPollingTime));
+    m_nPollingTime = static_cast<int>(period);
     return true;
 }
 

@@ -41,8 +41,6 @@ public:
     static constexpr unsigned ID_COMMAND_TERMINAL = 32796;
     /// The output keeps this many lines (the empty line after the last line end counts).
     static constexpr int kMaxOutputLines = 1000;
-    /// The shortest polling period, ms: timers do not run faster.
-    static constexpr int kMinPollingTimeMs = 10;
     static constexpr char kClearRecord[] = "==========================Clear Terminal History===================";
 
     /// `mainWnd` hears the close command and, when it implements ITerminalOwner, restarts its

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -758,12 +760,26 @@ JobResult PythonHost::RunFileJob(const std::string& given)
     const std::string path = ec ? given : script.string();
     if (!ec && script.has_parent_path())
         std::filesystem::current_path(script.parent_path(), ec);
-    FILE* file = std::fopen(path.c_str(), "r");
+    // Only a regular file is a script: a folder would "run" as an empty one, and the open of a
+    // pipe would wait for a writer.
+    std::string why;
+    FILE* file = nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0)
+        why = std::strerror(errno);
+    else if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is no regular file";
+    else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0 || !(file = ::fdopen(fd, "r")))
+        why = std::strerror(errno);
     if (!file) {
-        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
         // As a fresh start would: the names of earlier jobs are gone.
         ClearMainNames();
-        output_.Append("Cannot open the script " + path + ": " + std::strerror(error) + "\n");
+        output_.Append("Cannot open the script " + path + ": " + why + "\n");
         return JobResult::NotOpened;
     }
     PyObject* dict = MainDict();

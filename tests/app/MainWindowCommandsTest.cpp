@@ -60,7 +60,7 @@ protected:
         selector = ScriptedSelector{};
         selector.choices = {{CLSER_EMU_PATH, 0, 0, true}};
         EXPECT_EQ(w.OnInitDialog(&selector), 0);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
         return w;
     }
 
@@ -476,7 +476,7 @@ TEST_F(MainWindowCommandsTest, SwitchPortMovesToTheChosenCamera)
     ASSERT_TRUE(Trigger(cmd::kSwitchPort));
     EXPECT_EQ(selector.runs, 2);
     EXPECT_EQ(w.CameraLabelText().toStdString(), "PTY-CAMERA");
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_FALSE(emu.PortOpen(0));
     EXPECT_FALSE(w.Menu().IsChecked(cmd::kBaud9600));
     EXPECT_FALSE(w.Menu().Has(cmd::kSaveDump));
@@ -518,7 +518,7 @@ TEST_F(MainWindowCommandsTest, PortSelectionKeepsTheErrorCheckingChoice)
     EXPECT_FALSE(box->isChecked());
     selector.choices.push_back({CLSER_EMU_PATH, 0, 0, true});
     ASSERT_TRUE(Trigger(cmd::kSwitchPort));
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(terminal->m_nDisableErrorCheck, 0);
     EXPECT_EQ(w.m_Link.m_bCheckErrorDisabled, 0);

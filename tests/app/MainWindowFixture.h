@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/CCorvel_5Dlg.h"
+#include "app/CPortSelector.h"
 
 #include "camera/RegisterLink.h"
 #include "catalogues/ConfigurationTable.h"
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvel::test {
@@ -85,15 +87,30 @@ protected:
         emu.SetRegister(reg.address, (word & ~field) | ((value & reg.mask) << reg.shift));
     }
 
-    /// A window whose link is on the emulated camera's port and marked connected, without
-    /// running the identification.
-    void ConnectWithoutIdentification()
+    /// A window whose link is on the emulated camera's port, the camera identified and its
+    /// configuration rebuilt, as a port selection leaves it.
+    void ConnectAndConfigure()
     {
         window->m_Link.SetPortIndex(0);
         ASSERT_EQ(window->m_Link.Init(CLSER_EMU_PATH), 0);
-        window->m_Link.GoOnline();
         window->m_Link.SetIdentified(true);
-        window->m_bConnected = true;
+        window->m_Link.ReadCameraInfo();
+        window->SetDefault();
+        ASSERT_TRUE(window->Connected()) << camera::ConnectionStateName(window->Connection());
+    }
+
+    /// The row Switch Port preselects for the window's held library port, scanning no serial
+    /// port: its port and camera columns ("", "" when there is no such row).
+    std::pair<std::string, std::string> HeldPortRow(CCorvel_5Dlg& w)
+    {
+        ScopedEnv path("CLSERIALPATH", EmulatedLibraryFolder().string());
+        CPortSelector selector(&w, &settings, &clock);
+        selector.m_listPorts = [] { return std::vector<std::string>{}; };
+        const int row = selector.OnInitDialog() ? selector.CurrentRow() : -1;
+        if (row < 0 || row >= static_cast<int>(selector.Rows().size()))
+            return {};
+        const auto& shown = selector.Rows()[static_cast<std::size_t>(row)];
+        return {shown.port, shown.camera};
     }
 
     /// A library folder holding only the emulated serial library, named as the scan finds it.

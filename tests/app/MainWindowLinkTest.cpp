@@ -54,7 +54,7 @@ void StartOnLibraryPort(CCorvel_5Dlg& w)
     ScriptedSelector selector;
     selector.choices = {PortChoice{CLSER_EMU_PATH, 0, 115200, true}};
     ASSERT_EQ(w.OnInitDialog(&selector), 0);
-    ASSERT_TRUE(w.m_bConnected);
+    ASSERT_TRUE(camera::CameraPresent(w.Connection())) << camera::ConnectionStateName(w.Connection());
 }
 
 void PollAll(CCorvel_5Dlg& w)
@@ -157,7 +157,7 @@ TEST_F(MainWindowLinkTest, RefusedPollShowsDashesAndKeepsTheCamera)
         for (int tick = 0; tick < 4; ++tick)
             PollAll(w);
         EXPECT_EQ(w.m_CameraInfo.*c.dashed, c.dashes);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
         EXPECT_NE(w.StatusIconId(), wnd::IDI_STATUS_NO_CAMERA);
         EXPECT_EQ(rebuilds, 0);
         // Only the polls went out: no identification ("CamCode") and no rebuild traffic.
@@ -195,7 +195,7 @@ TEST_F(MainWindowLinkTest, LostLibraryPortDashesEverythingAndIsOpenedAgainWhenIt
     LinkLogLines log;
     emu.UnplugPort(0);
     w.OnTimer(CCorvel_5Dlg::TIMER_EXPOSURE);
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
     ExpectAllDashed(w);
     EXPECT_EQ(tempPanel->m_strCameraTemp.toStdString(), kDashes);
     EXPECT_EQ(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
@@ -207,15 +207,15 @@ TEST_F(MainWindowLinkTest, LostLibraryPortDashesEverythingAndIsOpenedAgainWhenIt
     for (int tick = 0; tick < 6; ++tick)
         PollAll(w);
     EXPECT_EQ(rebuilds, 0);
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
     // Every retry tries to open the port again; its failure is logged once.
     EXPECT_EQ(emu.Calls("clSerialInit") - initsBefore, 6u);
     EXPECT_EQ(log.Count("failed"), 1);
 
     emu.ReplugPort(0);
-    for (int tick = 0; tick < 6 && !w.m_bConnected; ++tick)
+    for (int tick = 0; tick < 6 && !w.Connected(); ++tick)
         w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(log.Count("> opened"), 1);
     PollAll(w);
@@ -247,17 +247,17 @@ TEST_F(MainWindowLinkTest, SerialPortThatVanishesIsOpenedAgainOnTheSamePath)
     ScriptedSelector selector;
     selector.choices = {PortChoice{port.string(), 0, 115200, false}};
     ASSERT_EQ(w.OnInitDialog(&selector), 0);
-    ASSERT_TRUE(w.m_bConnected);
+    ASSERT_TRUE(w.Connected());
 
     LinkLogLines log;
     peer->Vanish();
     std::filesystem::remove(port);
     w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
     ExpectAllDashed(w);
     for (int tick = 0; tick < 4; ++tick)
         w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
     EXPECT_EQ(log.Count("failed"), 1) << "the same open failure is logged once";
 
     peer = std::make_unique<emu::PtyPeer>();
@@ -266,14 +266,14 @@ TEST_F(MainWindowLinkTest, SerialPortThatVanishesIsOpenedAgainOnTheSamePath)
     std::filesystem::create_symlink(peer->SlavePath(), port);
     int rebuilds = 0;
     w.m_onRebuildStarted = [&] { ++rebuilds; };
-    for (int tick = 0; tick < 6 && !w.m_bConnected; ++tick)
+    for (int tick = 0; tick < 6 && !w.Connected(); ++tick)
         w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(w.m_Link.m_nConfigIndex, 4);
     EXPECT_EQ(log.Count("> opened"), 1);
     w.OnTimer(CCorvel_5Dlg::TIMER_EXPOSURE);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_NE(w.m_CameraInfo.exposure, kDashes);
 }
 
@@ -297,8 +297,10 @@ TEST_F(MainWindowLinkTest, CameraWithoutItsRegisterMapShowsNoValuesAndSaysSo)
     ExpectAllDashed(w);
     EXPECT_NE(w.StatusIconId(), wnd::IDI_STATUS_ACK);
     EXPECT_EQ(w.CameraLabelText().toStdString(), CCorvel_5Dlg::kNotConfiguredText);
-    for (unsigned id : {CCorvel_5Dlg::TIMER_TEMPERATURE, CCorvel_5Dlg::TIMER_EXPOSURE, CCorvel_5Dlg::TIMER_FRAME_TIME})
+    // Nothing is polled but its presence.
+    for (unsigned id : {CCorvel_5Dlg::TIMER_TEMPERATURE, CCorvel_5Dlg::TIMER_EXPOSURE})
         EXPECT_FALSE(w.Timers().IsRunning(id)) << id;
+    EXPECT_TRUE(w.Timers().IsRunning(CCorvel_5Dlg::TIMER_FRAME_TIME));
     // No panel of the camera before it stays to read or write this camera with a map not its own.
     for (int slot = 0; slot < 9; ++slot) {
         EXPECT_EQ(w.GetPanel(slot), nullptr) << slot;
@@ -318,8 +320,9 @@ TEST_F(MainWindowLinkTest, CameraWithoutItsRegisterMapShowsNoValuesAndSaysSo)
     QTest::keyClicks(period, "500");
     QTest::keyClick(period, Qt::Key_Return);
     ASSERT_EQ(terminal->m_nPollingTime, 500);
-    for (unsigned id : {CCorvel_5Dlg::TIMER_TEMPERATURE, CCorvel_5Dlg::TIMER_EXPOSURE, CCorvel_5Dlg::TIMER_FRAME_TIME})
+    for (unsigned id : {CCorvel_5Dlg::TIMER_TEMPERATURE, CCorvel_5Dlg::TIMER_EXPOSURE})
         EXPECT_FALSE(w.Timers().IsRunning(id)) << id;
+    EXPECT_EQ(w.Timers().Period(CCorvel_5Dlg::TIMER_FRAME_TIME), 500);
     ExpectAllDashed(w);
 
     // A camera with its map brings its panels back.
@@ -499,21 +502,21 @@ TEST_F(MainWindowLinkTest, RetriesWhileTheCameraIsAwayAddNothingToTheLog)
             ASSERT_TRUE(loss.Ok());
             for (int tick = 0; tick < 3; ++tick)
                 PollAll(w);
-            ASSERT_FALSE(w.m_bConnected);
+            ASSERT_FALSE(w.Connected());
         }
         AppLogCapture retries(5, 1);
         ASSERT_TRUE(retries.Ok());
         for (int tick = 0; tick < 8; ++tick)
             PollAll(w);
-        EXPECT_FALSE(w.m_bConnected);
+        EXPECT_FALSE(w.Connected());
         const std::vector<std::wstring> records = retries.Records();
         EXPECT_TRUE(records.empty()) << records.size() << " records, the first: "
                                      << QString::fromStdWString(records.empty() ? L"" : records[0]).toStdString();
 
         c.back();
-        for (int tick = 0; tick < 6 && !w.m_bConnected; ++tick)
+        for (int tick = 0; tick < 6 && !w.Connected(); ++tick)
             w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
         window.reset();
     }
 }
@@ -572,7 +575,7 @@ TEST_F(MainWindowLinkTest, SwitchPortListsTheCurrentPortAsTheCurrentCamera)
         ScriptedSelector start;
         start.choices = {c.current};
         ASSERT_EQ(w.OnInitDialog(&start), 0);
-        ASSERT_TRUE(w.m_bConnected);
+        ASSERT_TRUE(w.Connected());
 
         // The selector is the window's child: it goes before the window.
         auto selectorOwned = std::make_unique<CPortSelector>(&w, &settings, &clock);
@@ -587,7 +590,7 @@ TEST_F(MainWindowLinkTest, SwitchPortListsTheCurrentPortAsTheCurrentCamera)
         EXPECT_EQ(w.m_Link.m_strModelName, model);
         // The scan left the window's link alone: it still polls its camera.
         w.OnTimer(CCorvel_5Dlg::TIMER_EXPOSURE);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
         EXPECT_NE(w.m_CameraInfo.exposure, kDashes);
 
         // OK on the preselected row stays with the camera.
@@ -597,7 +600,7 @@ TEST_F(MainWindowLinkTest, SwitchPortListsTheCurrentPortAsTheCurrentCamera)
                                     selector.m_bSelectedLibrary}};
         selectorOwned.reset();
         ASSERT_EQ(w.SelectPort(&again), 0);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
         EXPECT_EQ(w.m_Link.m_strModelName, model);
         window.reset();
     }
@@ -607,23 +610,14 @@ TEST_F(MainWindowLinkTest, SwitchPortListsTheCurrentPortAsTheCurrentCamera)
 // answering there, as if it had been found.
 TEST_F(MainWindowLinkTest, SwitchPortNamesNoCameraOnAHeldPortWhoseCameraIsSilent)
 {
-    ScopedEnv path("CLSERIALPATH", EmulatedLibraryFolder().string());
     CCorvel_5Dlg& w = MakeWindow();
     StartOnLibraryPort(w);
     emu.SetCameraBaud(4800);
-    for (int tick = 0; tick < 3 && w.m_bConnected; ++tick)
+    for (int tick = 0; tick < 3 && w.Connected(); ++tick)
         PollAll(w);
-    ASSERT_FALSE(w.m_bConnected);
+    ASSERT_FALSE(w.Connected());
     ASSERT_FALSE(w.m_Link.m_strModelName.empty());
-
-    CPortSelector selector(&w, &settings, &clock);
-    selector.m_listPorts = [] { return std::vector<std::string>{}; };
-    ASSERT_TRUE(selector.OnInitDialog());
-    const int row = selector.CurrentRow();
-    ASSERT_GE(row, 0);
-    ASSERT_LT(row, static_cast<int>(selector.Rows().size()));
-    EXPECT_EQ(selector.Rows()[static_cast<std::size_t>(row)].port, "00");
-    EXPECT_EQ(selector.Rows()[static_cast<std::size_t>(row)].camera, "none");
+    EXPECT_EQ(HeldPortRow(w), (std::pair<std::string, std::string>{"00", "none"}));
 }
 
 // Example failure: the About box shows "00.00.00", "Mono" and "Date //" for reads that failed.
@@ -665,9 +659,9 @@ TEST_F(MainWindowLinkTest, AboutReadsNoCameraThatIsAwayOrWithoutItsMap)
         {"camera silent",
          [&](CCorvel_5Dlg& w) {
              emu.SetCameraBaud(4800);
-             for (int tick = 0; tick < 3 && w.m_bConnected; ++tick)
+             for (int tick = 0; tick < 3 && w.Connected(); ++tick)
                  PollAll(w);
-             ASSERT_FALSE(w.m_bConnected);
+             ASSERT_FALSE(w.Connected());
          }},
         {"map missing",
          [&](CCorvel_5Dlg& w) {
@@ -746,18 +740,20 @@ TEST_F(MainWindowLinkTest, WarningLiesWhollyOnTheScreen)
     }
 }
 
-// Example failure: a "PollingTime" of 0 or below polls back to back.
-TEST_F(MainWindowLinkTest, PollingPeriodHasALeastValue)
+// Example failure: a "PollingTime" of 0 or below polls back to back, or one past the range
+// stops the polls for good.
+TEST_F(MainWindowLinkTest, PollingPeriodStaysInTheTerminalsRange)
 {
     CCorvel_5Dlg& w = MakeWindow();
     StartOnLibraryPort(w);
     ASSERT_NE(w.TerminalWindow(), nullptr);
-    for (int period : {0, -5, 1, CCorvel_5Dlg::kLeastPollingMs, 1500}) {
+    for (auto [period, used] : {std::pair{0, 250}, {-5, 250}, {1, 250}, {250, 250}, {1500, 1500}, {60000, 60000},
+                                {60001, 60000}, {2147483647, 60000}}) {
         SCOPED_TRACE(period);
         w.TerminalWindow()->m_nPollingTime = period;
         w.ResetPollingTimers();
         for (unsigned id : {CCorvel_5Dlg::TIMER_TEMPERATURE, CCorvel_5Dlg::TIMER_EXPOSURE, CCorvel_5Dlg::TIMER_FRAME_TIME})
-            EXPECT_EQ(w.Timers().Period(id), std::max(period, CCorvel_5Dlg::kLeastPollingMs)) << id;
+            EXPECT_EQ(w.Timers().Period(id), used) << id;
     }
 }
 

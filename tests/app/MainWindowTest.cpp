@@ -111,13 +111,18 @@ TEST_F(MainWindowTest, NestedRebuildReturnsAtOnce)
     EXPECT_FALSE(w.InRebuild());
     EXPECT_NE(w.GetPanel(0), nullptr);
     // A timer tick during the rebuild does not poll either.
+    w.m_onRebuildStarted = nullptr;
+    ConnectAndConfigure();
+    std::size_t polled = 0;
     w.m_onRebuildStarted = [&] {
         ++started;
-        w.m_bConnected = true;
+        const std::size_t before = emu.Frames().size();
         w.OnTimer(CCorvel_5Dlg::TIMER_EXPOSURE);
+        polled += emu.Frames().size() - before;
     };
     w.SetDefault();
-    EXPECT_EQ(w.m_CameraInfo.exposure, "---------");
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(polled, 0u);
 }
 
 // Example failure: a saved floating position is not restored, or one that is partial, garbage
@@ -183,7 +188,7 @@ TEST_F(MainWindowTest, PollsFormatTheCameraValues)
 {
     CCorvel_5Dlg& w = MakeWindow();
     w.SetDefault();
-    ConnectWithoutIdentification();
+    ConnectAndConfigure();
 
     struct TempCase {
         std::uint32_t raw;
@@ -194,7 +199,7 @@ TEST_F(MainWindowTest, PollsFormatTheCameraValues)
         SetCameraValue("Temperature", c.raw);
         w.OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
         EXPECT_EQ(w.m_CameraInfo.temperature, c.text);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
     }
 
     SetCameraValue("Exposure", 12345);
@@ -224,7 +229,7 @@ TEST_F(MainWindowTest, PollsFormatTheCameraValues)
     EXPECT_EQ(w.m_CameraInfo.frameRate, "---------");
     EXPECT_EQ(w.m_CameraInfo.frameTime, "---------");
     EXPECT_EQ(w.m_CameraInfo.imageSize, "----x----");
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
     EXPECT_EQ(w.StatusIconId(), 169);
 }
 
@@ -234,7 +239,8 @@ TEST_F(MainWindowTest, PollsStayOffTheLinkWhileItIsBusy)
 {
     CCorvel_5Dlg& w = MakeWindow();
     w.SetDefault();
-    ConnectWithoutIdentification();
+    ConnectAndConfigure();
+    const std::string shown = w.m_CameraInfo.exposure;
     SetCameraValue("Exposure", 2000);
     for (ChannelUser holder : {ChannelUser::Script, ChannelUser::Upload}) {
         SCOPED_TRACE(ChannelUserText(holder));
@@ -243,7 +249,7 @@ TEST_F(MainWindowTest, PollsStayOffTheLinkWhileItIsBusy)
         for (unsigned timer : {CCorvel_5Dlg::TIMER_EXPOSURE, CCorvel_5Dlg::TIMER_FRAME_TIME, CCorvel_5Dlg::TIMER_TEMPERATURE})
             w.OnTimer(timer);
         EXPECT_TRUE(emu.Frames().empty());
-        EXPECT_EQ(w.m_CameraInfo.exposure, "---------");
+        EXPECT_EQ(w.m_CameraInfo.exposure, shown);
         w.m_Link.m_ChannelOwner.Release(holder);
     }
     w.OnTimer(CCorvel_5Dlg::TIMER_EXPOSURE);
@@ -256,7 +262,7 @@ TEST_F(MainWindowTest, DisablePollingSilencesOnlyThePolls)
 {
     CCorvel_5Dlg& w = MakeWindow();
     w.SetDefault();
-    ConnectWithoutIdentification();
+    ConnectAndConfigure();
     ASSERT_NE(w.TerminalWindow(), nullptr);
     SetCameraValue("Exposure", 2000);
     for (int disabled = 0; disabled < 2; ++disabled) {
@@ -294,7 +300,7 @@ TEST_F(MainWindowTest, EmptySelectionKeepsTheConnection)
 {
     CCorvel_5Dlg& w = MakeWindow();
     w.SetDefault();
-    ConnectWithoutIdentification();
+    ConnectAndConfigure();
     ScriptedSelector selector;
     selector.choices = {PortChoice{"", 0, 0, true}};
     EXPECT_EQ(w.SelectPort(&selector), -1);
@@ -351,11 +357,9 @@ TEST_F(MainWindowTest, ConfigurationsWithoutABuiltInMapLoadNothing)
         // The panels of the last good rebuild are closed (their map is not this camera's); the
         // polls and the terminal command run on.
         EXPECT_EQ(w.GetPanel(0), nullptr);
-        w.m_bConnected = true;
         for (unsigned id : {9991u, 9992u, 9993u})
             w.OnTimer(id);
         EXPECT_TRUE(w.OnCommand(CCorvel_5Dlg::ID_COMMAND_TERMINAL, 0));
-        w.m_bConnected = false;
     }
     w.m_Link.m_nConfigIndex = -1;
     w.SetDefault();
@@ -376,7 +380,7 @@ TEST_F(MainWindowTest, PortWithoutCameraStartsTheReconnectTimer)
     ScriptedSelector selector;
     selector.choices = {PortChoice{CLSER_EMU_PATH, 0, 115200, true}};
     ASSERT_EQ(w.SelectPort(&selector), 0);
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
     EXPECT_EQ(w.CameraLabelText().toStdString(), "Not Detected");
     EXPECT_TRUE(w.Timers().IsRunning(CCorvel_5Dlg::TIMER_FRAME_TIME));
     EXPECT_FALSE(w.Timers().IsRunning(CCorvel_5Dlg::TIMER_EXPOSURE));
@@ -412,7 +416,7 @@ TEST_F(MainWindowTest, CameraOnALibraryPortIsIdentifiedRebuiltAndPolled)
 
     EXPECT_EQ(rebuilds, 2);  // the unidentified start, then the camera's configuration
     EXPECT_EQ(w.m_Link.m_nConfigIndex, 4);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_EQ(w.PanelRow(), 4);
     EXPECT_EQ(w.windowTitle().toStdString(), "Corvel Zorvat");
     ASSERT_FALSE(w.m_Link.m_strModelName.empty());
@@ -462,26 +466,26 @@ TEST_F(MainWindowTest, CameraThatDisappearsIsFoundAgain)
     ScriptedSelector selector;
     selector.choices = {EmulatedPort()};
     ASSERT_EQ(w.OnInitDialog(&selector), 0);
-    ASSERT_TRUE(w.m_bConnected);
+    ASSERT_TRUE(w.Connected());
 
     emu.SetCameraPort(1);  // nothing answers on port 0 any more
     w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
     EXPECT_EQ(w.m_CameraInfo.frameTime, "---------");
     EXPECT_EQ(w.StatusIconId(), 169);
     int rebuilds = 0;
     w.m_onRebuildStarted = [&] { ++rebuilds; };
     w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);  // still away: no rebuild
     EXPECT_EQ(rebuilds, 0);
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
 
     emu.SetCameraPort(0);
     SetCameraValue("FrameTime", 50000);
     // Each tick tries one rate; the rate the camera last answered at comes every other tick.
-    for (int tick = 0; tick < 2 && !w.m_bConnected; ++tick)
+    for (int tick = 0; tick < 2 && !w.Connected(); ++tick)
         w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
     EXPECT_EQ(rebuilds, 1);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_EQ(w.m_CameraInfo.frameTime, "50.000");
     EXPECT_EQ(w.CameraLabelText().toStdString(), w.m_Link.m_strModelName.substr(0, 13));
     EXPECT_EQ(w.StatusIconId(), 167);
@@ -493,7 +497,7 @@ TEST_F(MainWindowTest, LensPanelFollowsTheActiveMount)
 {
     CCorvel_5Dlg& w = MakeWindow();
     w.SetDefault();
-    ConnectWithoutIdentification();
+    ConnectAndConfigure();
     for (std::uint32_t mount : {3u, 0u, 2u, 3u}) {
         SCOPED_TRACE(mount);
         SetCameraValue("CanonActiveMount", mount);
@@ -520,7 +524,7 @@ TEST_F(MainWindowTest, AerospaceCameraIsIdentifiedAndRebuiltWithItsAecAgcAndLens
     ASSERT_EQ(StartOnEmulatedPort(w), 0);
 
     EXPECT_EQ(w.m_Link.m_nConfigIndex, 8);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_EQ(w.PanelRow(), 8);
     EXPECT_EQ(w.windowTitle().toStdString(), "Corvel Zorvat");
     EXPECT_EQ(w.m_Link.m_strModelName, "Zorvat Aerospace");
@@ -588,7 +592,7 @@ TEST_F(MainWindowTest, RuggedizedCamerasAreIdentifiedAndRebuiltWithTheirCatalogu
         ASSERT_EQ(StartOnEmulatedPort(w), 0);
 
         EXPECT_EQ(w.m_Link.m_nConfigIndex, row.configIndex);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
         EXPECT_EQ(w.PanelRow(), row.configIndex);
         EXPECT_EQ(w.windowTitle().toStdString(), "Corvel Zorvat");
         EXPECT_EQ(w.m_Link.m_strModelName, row.model);
@@ -648,7 +652,7 @@ TEST_F(MainWindowTest, Aerospace47CameraIsIdentifiedAndRebuiltFromItsOwnMap)
     ASSERT_EQ(StartOnEmulatedPort(w), 0);
 
     EXPECT_EQ(w.m_Link.m_nConfigIndex, 9);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_EQ(w.PanelRow(), 9);
     EXPECT_EQ(w.m_Link.m_strModelName, "Zorvat Aerospace 47M");
     ASSERT_TRUE(w.m_pXmlDoc);
@@ -1368,7 +1372,7 @@ TEST_F(MainWindowTest, KelmirCameraIsRebuiltWithItsCatalogueAndItsCoolerIsPolled
     selector.choices = {EmulatedPort()};
     ASSERT_EQ(w.OnInitDialog(&selector), 0);
     EXPECT_EQ(w.m_Link.m_nConfigIndex, 7);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
     EXPECT_EQ(w.PanelRow(), 7);
     EXPECT_EQ(w.windowTitle().toStdString(), "Corvel Kelmir");
     EXPECT_EQ(w.CameraLabelText().toStdString(), "Kelmir");
@@ -1404,7 +1408,7 @@ TEST_F(MainWindowTest, KelmirCameraIsRebuiltWithItsCatalogueAndItsCoolerIsPolled
     EXPECT_EQ(panel->heard, (std::vector<std::int64_t>{1071}));
     EXPECT_EQ(w.m_CameraInfo.temperature, "25.0 / 30.5");
     EXPECT_FLOAT_EQ(w.m_CameraInfo.tecTemperature, 30.5f);
-    EXPECT_TRUE(w.m_bConnected);
+    EXPECT_TRUE(w.Connected());
 
     // A camera of another configuration has no cooler reading, even with such a panel.
     w.m_Link.m_nConfigIndex = 4;

@@ -59,7 +59,7 @@ TEST_F(ProgramIconsTest, ConnectedWindowShowsTheSlotStatusAndProgramIcons)
     ScriptedSelector selector;
     selector.choices = {PortChoice{CLSER_EMU_PATH, 0, 115200, true}};
     ASSERT_EQ(w.OnInitDialog(&selector), 0);
-    ASSERT_TRUE(w.m_bConnected);
+    ASSERT_TRUE(w.Connected());
 
     int shown = 0;
     for (int i = 0; i < kPanelSlots; ++i) {
@@ -89,7 +89,7 @@ TEST_F(ProgramIconsTest, ConnectedWindowShowsTheSlotStatusAndProgramIcons)
     EXPECT_EQ(Picture(status->icon(), 24), Picture(wnd::IDI_STATUS_OTHER, 24));
     emu.SetCameraPort(1);  // nothing answers on port 0 any more
     w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-    EXPECT_FALSE(w.m_bConnected);
+    EXPECT_FALSE(w.Connected());
     EXPECT_EQ(Picture(status->icon(), 24), Picture(wnd::IDI_STATUS_NO_CAMERA, 24));
 
     EXPECT_EQ(Picture(w.windowIcon(), 32), Picture(wnd::IDI_MAIN, 32));

@@ -638,6 +638,63 @@ TEST_P(IdentificationTest, AFrameCutShortIsForgottenAfterTheCameraReceiveTimeOut
     EXPECT_EQ(Frames(), std::vector<Bytes>{ReadFrame(kCamCode)});
 }
 
+// Example failure: a camera whose "CamCode" read is refused passes for an identified one (as
+// configuration -1, so the default map would reach it), the same camera read again loses its
+// configuration, another camera keeps the one before, or a camera that went is still there.
+TEST_P(IdentificationTest, ConnectionFollowsWhatTheIdentificationFound)
+{
+    using S = camera::ConnectionState;
+    StartCamera(4, 115200);
+    EXPECT_EQ(link->Connection(), S::NoPort);
+    ASSERT_EQ(transport->Open(*link), 0);
+    EXPECT_EQ(link->Connection(), S::NoAnswer);
+
+    EXPECT_EQ(link->ReadCameraInfo(), 0);
+    EXPECT_EQ(link->Connection(), S::NotConfigured);
+    EXPECT_EQ(link->m_bOnline, 0) << "nothing is written before its configuration is built";
+    link->ConfigurationLoaded();
+    EXPECT_EQ(link->Connection(), S::Configured);
+    EXPECT_EQ(link->m_bOnline, 1);
+
+    // The same camera read again (as a refusal's report does) keeps its configuration.
+    EXPECT_EQ(link->ReadCameraInfo(), 0);
+    EXPECT_EQ(link->Connection(), S::Configured);
+    EXPECT_EQ(link->m_bOnline, 1);
+
+    // Its configuration index refused: it answers, its texts read, yet it is not identified.
+    transport->SetAddressFault(kCamCode, emu::Fault{emu::FaultKind::Refuse, 0x04, 0, 0, 0});
+    transport->ClearFrames();
+    EXPECT_EQ(link->ReadCameraInfo(), 0);
+    EXPECT_EQ(link->Connection(), S::NotIdentified);
+    EXPECT_EQ(link->m_bOnline, 0);
+    EXPECT_EQ(link->m_nConfigIndex, -1);
+    EXPECT_EQ(Frames(), IdentificationFrames(-1)) << "eleven refused CamCode reads, then the texts";
+    EXPECT_TRUE(NothingShown());
+
+    // Answered again: identified, and its configuration is to be built.
+    transport->SetAddressFault(kCamCode, emu::Fault{});
+    EXPECT_EQ(link->ReadCameraInfo(), 0);
+    EXPECT_EQ(link->Connection(), S::NotConfigured);
+    link->ConfigurationLoaded();
+
+    // Another camera of the same configuration: its configuration is built anew.
+    transport->SetRegister(kSerialText, 0x31323334);
+    EXPECT_EQ(link->ReadCameraInfo(), 0);
+    EXPECT_EQ(link->Connection(), S::NotConfigured);
+    EXPECT_EQ(link->m_bOnline, 0);
+    link->ConfigurationLoaded();
+
+    // Silent: no camera; the port is still held.
+    transport->SetAddressFault(kPing, emu::Fault{emu::FaultKind::Silence, 0, 0, 0, 0});
+    transport->SetAddressFault(kCamCode, emu::Fault{emu::FaultKind::Silence, 0, 0, 0, 0});
+    EXPECT_EQ(link->ReadCameraInfo(), 0);
+    EXPECT_EQ(link->Connection(), S::NoAnswer);
+    EXPECT_EQ(link->m_bOnline, 0);
+
+    EXPECT_EQ(link->Close(), 0);
+    EXPECT_EQ(link->Connection(), S::NoPort);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, IdentificationTest, ::testing::Values(kLibraryTransport, kPtyTransport),
                          [](const auto& info) { return std::string(info.param); });
 

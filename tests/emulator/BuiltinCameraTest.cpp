@@ -133,9 +133,13 @@ TEST(BuiltinCameraDeathTest, LibraryStartsFromTheConfigurationTheEnvironmentName
                 ClSerialRef ref = nullptr;
                 if (!init || init(0, &ref) != 0)
                     std::exit(3);
+                // The map's registers, but for the rate register, which names the rate the
+                // camera's line starts at.
                 for (const auto& [address, word] : expected)
-                    if (control.Register(address) != word)
+                    if (address != kBaudRateRegister && control.Register(address) != word)
                         std::exit(4);
+                if ((control.Register(kBaudRateRegister) & kBaudRateMask) != 0 || control.CameraBaud() != 9600)
+                    std::exit(6);
                 // A reset gives the factory camera, whatever the environment says.
                 control.Reset();
                 std::exit(control.Register(kCamCode) == 4 && control.Register(kModelText) != expected.at(kModelText) ? 0 : 5);

@@ -1,4 +1,5 @@
 #include "emulator/CameraModel.h"
+#include "emulator/BuiltinCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,27 @@ TEST(CameraModel, RateRegisterSwitchesTheLineAfterTheAnswer)
     // Index 7 names no rate: the register takes it, the line stays.
     EXPECT_EQ(Exchange(camera, {0x57, 0x06, 0x04, 0x00, 0x00, 0x00, 0x07}, 19200), (Bytes{kAck}));
     EXPECT_EQ(camera.BaudRate(), 19200);
+}
+
+// Example failure: a camera started from its register map answers at one rate while its rate
+// register names another (the map's), so the program ticks a rate nobody uses.
+TEST(CameraModel, ImageFromItsMapSaysTheRateItsLineUses)
+{
+    const RegisterImage image = BuiltinCameraRegisters(4);
+    ASSERT_TRUE(image.count(kBaudRateRegister));
+    for (int rate : {9600, 57600, 115200}) {
+        SCOPED_TRACE(rate);
+        CameraModel camera;
+        camera.SetBaudRate(rate);
+        camera.LoadRegisters(image);
+        const std::uint32_t word = camera.Register(kBaudRateRegister);
+        EXPECT_EQ(kBaudRates[word & kBaudRateMask], rate);
+        EXPECT_EQ(word & ~kBaudRateMask, image.at(kBaudRateRegister) & ~kBaudRateMask) << "the other bits as the map has them";
+        EXPECT_EQ(camera.BaudRate(), rate);
+        const Bytes answer = Exchange(camera, {0x52, 0x06, 0x04}, rate);
+        ASSERT_EQ(answer.size(), 5u);
+        EXPECT_EQ(kBaudRates[answer[4] & kBaudRateMask], rate);
+    }
 }
 
 // Example failure: a scripted fault hits every frame instead of one, or a refusal of a read

@@ -178,6 +178,8 @@ TEST(RegisterImage, CameraModelAndLibraryStartFromTheImage)
     model.LoadRegisters(image);
     EXPECT_EQ(model.Register(0x4242), 0u);
     EXPECT_EQ(model.Register(0x603C), 4u);
+    // The rate register names the rate the line runs at (9600 from the start), not the map's.
+    EXPECT_EQ(model.Register(kBaudRateRegister), image.at(kBaudRateRegister) & ~kBaudRateMask);
 
     ClserEmuControl emu(CLSER_EMU_PATH);
     if (!emu.Loaded())
@@ -187,5 +189,7 @@ TEST(RegisterImage, CameraModelAndLibraryStartFromTheImage)
     emu.LoadRegisters(image);
     EXPECT_EQ(emu.Register(0x4242), 0u);
     for (const auto& [address, word] : image)
-        ASSERT_EQ(emu.Register(address), word) << std::hex << address;
+        if (address != kBaudRateRegister)
+            ASSERT_EQ(emu.Register(address), word) << std::hex << address;
+    EXPECT_EQ(emu.Register(kBaudRateRegister), image.at(kBaudRateRegister) & ~kBaudRateMask);
 }

@@ -176,12 +176,12 @@ TEST_F(CameraChangeTest, ExposureBoundsAreTheNewCamerasWhateverCameraWasBefore)
         if (c.route == Route::ReplacedWhileAway) {
             emu.UnplugPort(0);
             w.OnTimer(CCorvel_5Dlg::TIMER_EXPOSURE);
-            ASSERT_FALSE(w.m_bConnected);
+            ASSERT_FALSE(w.Connected());
             emu.LoadRegisters(CameraOf(kMap172, 10, nextValues));
             emu.ReplugPort(0);
-            for (int tick = 0; tick < 6 && !w.m_bConnected; ++tick)
+            for (int tick = 0; tick < 6 && !w.Connected(); ++tick)
                 w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-            ASSERT_TRUE(w.m_bConnected);
+            ASSERT_TRUE(w.Connected());
         } else {
             emu.LoadRegisters(CameraOf(kMap172, 10, nextValues));
             Trigger(cmd::kSwitchPort);
@@ -283,12 +283,13 @@ TEST_F(CameraChangeTest, MenuMarksAndWarningAreTheNewCamerasWhateverCameraWasBef
         if (c.replacedWhileAway) {
             emu.UnplugPort(0);
             w.OnTimer(CCorvel_5Dlg::TIMER_EXPOSURE);
-            ASSERT_FALSE(w.m_bConnected);
+            ASSERT_FALSE(w.Connected());
             emu.LoadRegisters(next);
             emu.ReplugPort(0);
-            for (int tick = 0; tick < 6 && !w.m_bConnected; ++tick)
+            for (int tick = 0; tick < 6 && !camera::CameraPresent(w.Connection()); ++tick)
                 w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-            ASSERT_TRUE(w.m_bConnected);
+            ASSERT_EQ(w.Connection(), c.nextHasMap ? camera::ConnectionState::Configured
+                                                   : camera::ConnectionState::NotConfigured);
         } else {
             emu.LoadRegisters(next);
             Trigger(cmd::kSwitchPort);
@@ -333,7 +334,7 @@ TEST_F(CameraChangeTest, PanelsOfTheCameraBeforeCloseWhenThePortHasNoCamera)
         EXPECT_EQ(Text(w.GetPanel(kAcquisitionSlot), kExposureEdit).toStdString(), "5000");
 
         Trigger(cmd::kSwitchPort);
-        ASSERT_FALSE(w.m_bConnected);
+        ASSERT_FALSE(w.Connected());
         ASSERT_EQ(w.m_Link.m_nConfigIndex, -1);
         for (int slot = 0; slot < 8; ++slot) {
             SCOPED_TRACE("slot " + std::to_string(slot));

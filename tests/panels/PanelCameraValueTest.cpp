@@ -138,7 +138,7 @@ protected:
         ScriptedSelector selector;
         selector.choices = {PortChoice{CLSER_EMU_PATH, 0, 115200, true}};
         EXPECT_EQ(w.OnInitDialog(&selector), 0);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
         Settle();
     }
 
@@ -469,7 +469,7 @@ TEST_F(PanelCameraValueTest, LiveReadOutsAreDashedWhileTheCameraIsAwayAndReadWhe
         for (const char* name : row.read)
             emu.SetAddressFault(Reg(name).address, refuse);
         poll();
-        ASSERT_TRUE(window->m_bConnected) << "a refused read is an answer";
+        ASSERT_TRUE(window->Connected()) << "a refused read is an answer";
         for (int id : row.ids)
             EXPECT_TRUE(Shown(id).contains(QStringLiteral("---"))) << id << " shows " << Shown(id).toStdString();
         for (const char* name : row.read)
@@ -480,7 +480,7 @@ TEST_F(PanelCameraValueTest, LiveReadOutsAreDashedWhileTheCameraIsAwayAndReadWhe
 
         emu.UnplugPort(0);
         poll();
-        ASSERT_FALSE(window->m_bConnected);
+        ASSERT_FALSE(window->Connected());
         for (int id : row.ids)
             EXPECT_TRUE(Shown(id).contains(QStringLiteral("---"))) << id << " shows " << Shown(id).toStdString();
         for (int id : row.lamps) {
@@ -488,9 +488,9 @@ TEST_F(PanelCameraValueTest, LiveReadOutsAreDashedWhileTheCameraIsAwayAndReadWhe
         }
 
         emu.ReplugPort(0);
-        for (int tick = 0; tick < 6 && !window->m_bConnected; ++tick)
+        for (int tick = 0; tick < 6 && !window->Connected(); ++tick)
             window->OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-        ASSERT_TRUE(window->m_bConnected);
+        ASSERT_TRUE(window->Connected());
         window->Slot(row.slot).m_bView = true;
         poll();
         for (std::size_t i = 0; i < row.ids.size(); ++i)

@@ -60,7 +60,7 @@ protected:
         ScriptedSelector selector;
         selector.choices = {PortChoice{CLSER_EMU_PATH, 0, 115200, true}};
         EXPECT_EQ(w.OnInitDialog(&selector), 0);
-        EXPECT_TRUE(w.m_bConnected);
+        EXPECT_TRUE(w.Connected());
         EXPECT_EQ(w.m_Link.m_nConfigIndex, config);
         emu.ClearFrames();
         return w;

@@ -627,6 +627,42 @@ TEST_F(ScriptPanelTest, UnreadableListIsReportedAndLeftAlone)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "py.cfg" / "inside"));
 }
 
+// Example failure: blanks around a path are kept, so the listed script fails with "No such file
+// or directory"; a folder in the list "runs" and "finishes" with no error; the first change
+// replaces a linked py.cfg with a file of its own.
+TEST_F(ScriptPanelTest, ListThroughALinkWithBlanksAndAFolder)
+{
+    const std::string good = Script("good.py", "print('good ran')\n");
+    const std::string folder = (dir / "scripts").string();
+    std::filesystem::create_directories(dir / "lists");
+    WriteText(dir / "lists" / "mine.cfg", "  " + good + " \t\r\n" + folder + "\n");
+    std::filesystem::create_symlink("lists/mine.cfg", dir / "py.cfg");
+    CDlgRunPythonScript* panel = OpenScripts();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(List(panel)->count(), 1);
+    EXPECT_EQ(List(panel)->item(0)->text().toStdString(), good);
+    const std::string told = panel->OutputText().toStdString();
+    EXPECT_NE(told.find("line 2 was skipped: " + folder + " is a folder, no script file"), std::string::npos) << told;
+
+    DoubleClickRow(panel, 0);
+    const std::string out = WaitForJob(panel);
+    EXPECT_NE(out.find(good + " is running...\ngood ran\n" + good + " is finished..."), std::string::npos) << out;
+
+    // The operator picks a folder, then a script.
+    std::vector<std::string> picks = {folder, Script("two.py", "print(2)\n")};
+    std::size_t next = 0;
+    wnd::ScopedFileDialogHandler files(
+        [&](const wnd::FileDialogRequest&) -> std::optional<QString> { return QString::fromStdString(picks[next++]); });
+    EXPECT_TRUE(ChooseFromMenu(panel, 0, "Add"));
+    EXPECT_TRUE(panel->OutputText().contains(QString::fromStdString("This is no script file: " + folder + " is a folder")))
+        << panel->OutputText().toStdString();
+    EXPECT_EQ(List(panel)->count(), 1);
+    EXPECT_TRUE(ChooseFromMenu(panel, 0, "Add"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "py.cfg")) << "the link was replaced";
+    EXPECT_EQ(ReadText(dir / "lists" / "mine.cfg"), good + "\n" + picks[1] + "\n");
+    EXPECT_EQ(ReadText(dir / "py.cfg.bak"), "  " + good + " \t\r\n" + folder + "\n");
+}
+
 // Example failure: a label of the panel is cut off at the default font, or the list does not
 // keep five rows of room with fewer scripts.
 TEST_F(ScriptPanelTest, LayoutShowsEveryTextWhole)

@@ -324,9 +324,18 @@ TEST_F(TerminalWindow, SettingsAreReadAtStartAndWrittenOnClick)
     settings.values["Communications/CheckErrorDisabled"] = 1;
     auto other = Open();
     EXPECT_EQ(other->m_nDisablePolling, 0);
-    EXPECT_EQ(other->m_nPollingTime, CTerminal::kMinPollingTimeMs);
+    EXPECT_EQ(other->m_nPollingTime, 250);
     EXPECT_EQ(other->m_nDisableErrorCheck, 1);
     EXPECT_TRUE(qobject_cast<QCheckBox*>(wnd::GetDlgItem(other.get(), CTerminal::IDC_DISABLE_ERROR_CHECK))->isChecked());
+
+    // A stored period outside the range is brought to its nearer end at start.
+    for (auto [stored, taken] : {std::pair{0, 250}, {-7, 250}, {2147483647, 60000}, {60001, 60000}, {1500, 1500}}) {
+        SCOPED_TRACE(stored);
+        settings.values["LastConfig/PollingTime"] = stored;
+        auto started = Open();
+        EXPECT_EQ(started->m_nPollingTime, taken);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(wnd::GetDlgItem(started.get(), CTerminal::IDC_POLLING_TIME))->text().toInt(), taken);
+    }
 }
 
 // Example failure: Enter in the period field does not take the period, the timers are not
@@ -345,18 +354,25 @@ TEST_F(TerminalWindow, PollingPeriodIsTakenWhenTheFieldIsLeft)
     EXPECT_EQ(Setting("LastConfig", "PollingTime"), 250);
     EXPECT_EQ(mainWindow.timerResets, 1);
 
-    TypePeriod("5");
-    EXPECT_EQ(terminal->m_nPollingTime, 10);
-    EXPECT_EQ(PollingTime()->text(), "10");
-    EXPECT_EQ(Setting("LastConfig", "PollingTime"), 10);
-    EXPECT_EQ(mainWindow.timerResets, 2);
+    TypePeriod("60000");
+    EXPECT_EQ(terminal->m_nPollingTime, 60000);
     EXPECT_TRUE(boxes.empty());
+    TypePeriod("250");
 
-    TypePeriod("");
-    EXPECT_EQ(boxes, std::vector<QString>{"Please enter an integer."});
-    EXPECT_EQ(terminal->m_nPollingTime, 10);
-    EXPECT_EQ(PollingTime()->text(), "10");
-    EXPECT_EQ(mainWindow.timerResets, 3);
+    // A period outside the range the window's timers keep, or no number at all, is refused
+    // with both ends named; the period before stays, in the field too.
+    const QString refusal = "Please enter a polling time from 250 to 60000 ms.";
+    int resets = mainWindow.timerResets;
+    for (const char* typed : {"5", "0", "249", "60001", "2147483647", "99999999999", ""}) {
+        SCOPED_TRACE(typed);
+        boxes.clear();
+        TypePeriod(typed);
+        EXPECT_EQ(boxes, std::vector<QString>{refusal});
+        EXPECT_EQ(terminal->m_nPollingTime, 250);
+        EXPECT_EQ(PollingTime()->text(), "250");
+        EXPECT_EQ(Setting("LastConfig", "PollingTime"), 250);
+        EXPECT_EQ(mainWindow.timerResets, ++resets);
+    }
 
     // Leaving the field for the command line takes the period too; letters cannot be typed.
     PollingTime()->setFocus();
@@ -364,7 +380,7 @@ TEST_F(TerminalWindow, PollingPeriodIsTakenWhenTheFieldIsLeft)
     QTest::keyClicks(PollingTime(), "3x00");
     CommandLine()->setFocus();
     EXPECT_EQ(terminal->m_nPollingTime, 300);
-    EXPECT_EQ(mainWindow.timerResets, 4);
+    EXPECT_EQ(mainWindow.timerResets, resets + 1);
 }
 
 // Example failure: a refused write whose error dialog the operator leaves with "Disable Error

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -554,6 +556,25 @@ TEST_F(ScriptOnCamera, ScriptThatCannotBeOpenedSaysSoAndStartsAfresh)
     EXPECT_EQ(host.TakeOutput(false),
               "Cannot open the script " + (scripts / "gone.py").string() + ": No such file or directory\n");
     EXPECT_EQ(Send("print('answer' in globals())"), "False\n");
+}
+
+// Example failure: a folder "runs" and "finishes" without an error (it opens for reading), or a
+// pipe blocks the interpreter's thread in its open until some writer comes.
+TEST_F(ScriptOnCamera, WhatIsNoRegularFileDoesNotRun)
+{
+    std::filesystem::create_directory(scripts / "folder.py");
+    ASSERT_EQ(::mkfifo((scripts / "pipe.py").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"folder.py", "it is a folder"}, {"pipe.py", "it is no regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host.RunFile(scripts / c.name));
+        ASSERT_TRUE(host.WaitIdle(kJobTimeout));
+        EXPECT_EQ(host.LastResult(), JobResult::NotOpened);
+        EXPECT_EQ(host.TakeOutput(false), "Cannot open the script " + (scripts / c.name).string() + ": " + c.why + "\n");
+    }
 }
 
 // Example failure: the folder changed before a relative path is opened, so the script is
