@@ -134,13 +134,17 @@ struct Rig {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename Step>
-void TimeSteps(benchmark::State& state, Step step)
+/// Times `step` at each iteration; `prepare` runs before it, untimed, and may end the run
+/// (false).
+template <typename Step, typename Prepare>
+void TimeSteps(benchmark::State& state, Step step, Prepare prepare)
 {
     double longest = 0;
     double total = 0;
     std::int64_t count = 0;
     for (auto _ : state) {
+        if (!prepare())
+            return;
         const auto start = Clock::now();
         step();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -151,6 +155,12 @@ void TimeSteps(benchmark::State& state, Step step)
     }
     state.counters["max_ms"] = longest * 1000.0;
     state.counters["mean_ms"] = count ? total * 1000.0 / static_cast<double>(count) : 0.0;
+}
+
+template <typename Step>
+void TimeSteps(benchmark::State& state, Step step)
+{
+    TimeSteps(state, step, [] { return true; });
 }
 
 void Lose(Rig& rig, benchmark::State& state, bool vanish)
@@ -226,32 +236,21 @@ void BM_PollTurn_CameraLostMidTick(benchmark::State& state)
         state.SkipWithError("the emulated camera could not be connected");
         return;
     }
-    double longest = 0;
-    double total = 0;
-    std::int64_t count = 0;
-    for (auto _ : state) {
+    // Each time from a connected window: the camera answers again, is found, then goes.
+    auto reconnect = [&] {
         rig.SilenceAfterFrameTime(false);
         for (int tick = 0; tick < 20 && !rig.window->Connected(); ++tick)
             rig.window->OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
         if (!rig.window->Connected()) {
             state.SkipWithError("the camera was not found again");
-            return;
+            return false;
         }
         rig.SilenceAfterFrameTime(true);
-        const auto start = Clock::now();
-        rig.window->OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        longest = std::max(longest, seconds);
-        total += seconds;
-        ++count;
-        if (rig.window->Connected()) {
-            state.SkipWithError("the camera was not taken for lost");
-            return;
-        }
-    }
-    state.counters["max_ms"] = longest * 1000.0;
-    state.counters["mean_ms"] = count ? total * 1000.0 / static_cast<double>(count) : 0.0;
+        return true;
+    };
+    TimeSteps(state, [&] { rig.window->OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME); }, reconnect);
+    if (rig.window->Connected())
+        state.SkipWithError("the camera was not taken for lost");
 }
 BENCHMARK(BM_PollTurn_CameraLostMidTick)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
