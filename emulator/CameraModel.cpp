@@ -265,8 +265,9 @@ bool CameraModel::TakePageBlock(const std::vector<std::uint8_t>& frame)
     if (sum != 0)
         return false;
     pageBuffer_.assign(frame.begin() + 3, frame.begin() + 3 + kFlashPageBytes);
+    // Filling the page buffer is no flash command: the status keeps the bits the last command
+    // left (a failed program reads failed until the next command).
     busyLeft_ = flashBusyPolls_;
-    SetRegister(kFlashStatusRegister, 0);
     return true;
 }
 

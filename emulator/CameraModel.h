@@ -50,7 +50,8 @@ inline constexpr int kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
 /// Outside it the control register is a plain register. A page block "59 00 00" + 256 bytes +
 /// checksum (all 259 data bytes sum to 0) fills the page buffer; the control register then takes "01 ss 00 00" (erase sector ss), "03 ss pp 00"
 /// (program page pp of sector ss from the page buffer) or "04 ss oH oL" (put the word at
-/// that offset into the data register). Status bit 0 is busy; bits 1 and 2 report failure.
+/// that offset into the data register). Status bit 0 is busy; bits 1 and 2 report failure. The bits a
+/// command leaves stay until the next flash command: a page block does not clear them.
 using protocol::kFlashControlRegister;
 using protocol::kFlashDataRegister;
 using protocol::kFlashErase;
@@ -157,7 +158,7 @@ public:
     /// Every flash command and page block reads busy for this many status polls before it ends.
     void SetFlashBusyPolls(int polls) { flashBusyPolls_ = polls < 0 ? 0 : polls; }
     /// The next flash command of kind `command` (erase, program, read word) does nothing and
-    /// ends with these status bits (1 and 2 are the failure bits).
+    /// ends with these status bits (1 and 2 are the failure bits); they stay until the next one.
     void FailNextFlashCommand(std::uint8_t command, std::uint8_t statusBits) { flashFailures_[command] = statusBits; }
     bool SupervisorMode() const { return supervisor_; }
     /// Flash commands of that kind the camera carried out.
