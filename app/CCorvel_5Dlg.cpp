@@ -1072,19 +1072,18 @@ void CCorvel_5Dlg::OnBootFrom(int space)
 
 void CCorvel_5Dlg::OnBpmDialog()
 {
-    // The editor holds the camera channel while it reads or writes the flash. Its large layouts
-    // are the 47M sensors'.
+    // The editor holds the camera channel while it reads or writes the flash. It reads and
+    // writes the flash's layout of the configuration, as the download terminal does.
     CDlgDPM dialog(this, &m_Link, lastconfig::Read(lastconfig::kGuruMode) != 0,
-                   IsLargeSensor47M(m_Link.m_nConfigIndex));
+                   HasLargeFlashLayout(m_Link.m_nConfigIndex));
     dialog.exec();
 }
 
 void CCorvel_5Dlg::OnDownloadTerminal()
 {
-    // The dialog holds the camera channel while it writes to the flash. It has its own, wider
-    // rule of large sensors.
+    // The dialog holds the camera channel while it writes to the flash.
     CDlgDownloadTerminal dialog(this, &m_Link, lastconfig::Read(lastconfig::kGuruMode) != 0,
-                                IsLargeSensorForDownload(m_Link.m_nConfigIndex));
+                                HasLargeFlashLayout(m_Link.m_nConfigIndex));
     dialog.exec();
 }
 
