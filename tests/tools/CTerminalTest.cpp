@@ -189,8 +189,9 @@ TEST_F(TerminalWindow, MalformedCommandsAreRefused)
 TEST_F(TerminalWindow, WriteWhileTheCameraIsOfflineSaysSo)
 {
     Silence(0x0518);
+    emu.SetAddressFault(0x600C, {emu::FaultKind::Silence});  // nor does it come back in step
     Type("0x57051800000002");
-    ASSERT_EQ(link->m_bOnline, 0) << "a lost answer takes the camera offline";
+    ASSERT_EQ(link->m_bOnline, 0) << "a camera lost on the line is offline";
 
     for (const char* typed : {"trgFrm 6", "aecEn on", "aecEn off", "digiGain 1.5"}) {
         SCOPED_TRACE(typed);
