@@ -631,14 +631,15 @@ bool& CDlgImage::BinningWriteFlag()
     return s_bBinningWrite;
 }
 
-void CDlgImage::WriteBinning(const char* name, int value)
+bool CDlgImage::WriteBinning(const char* name, int value)
 {
     bool& busy = BinningWriteFlag();
     if (busy)
-        return;
+        return false;
     busy = true;
-    WriteParamInt(name, value, true);
+    const bool written = Written(WriteParamInt(name, value, true));
     busy = false;
+    return written;
 }
 
 // ---- Ping ----

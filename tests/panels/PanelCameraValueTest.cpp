@@ -1037,6 +1037,51 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
                  EXPECT_EQ(Shown(id), "clear") << id;
              EXPECT_EQ(Field(im::kBinHorzMode), 1);
          }},
+        {"AEC/AGC: a lower limit typed while the upper is unread is written as typed, once", 8, 3,
+         {{"AECEnable", 1}, {"ExposureMin", 10}, {"ExposureMax", 300000}, {"Exposure", 20000}, {"AECLimitMin", 100},
+          {"AECLimitMax", 5000}},
+         {"AECLimitMax"},
+         [this] { TypeInto(CDlgAECAGC::IDC_AEC_MIN, "300"); },
+         [this] {
+             EXPECT_EQ(WritesTo("AECLimitMin"), Frames{WriteOf("AECLimitMin", 300)});
+             EXPECT_EQ(Field("AECLimitMin"), 300);
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), dashes);
+             EXPECT_TRUE(WritesTo("AECLimitMax").empty());
+         }},
+        {"lens: an iris move while the step is unread does not write a step back", 4, 7,
+         {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8},
+          {"CanonIrisRange", (20u << 16) | (8u << 8) | 8u}, {panel_names::lens::kIrisPosition, 16},
+          {panel_names::lens::kIrisStepValue, 5}},
+         {panel_names::lens::kIrisStepValue},
+         [this] {
+             // The step register answers again for the move itself.
+             Answer(panel_names::lens::kIrisStepValue);
+             TypeInto(CDlgLensControl::IDC_IRIS_EDIT, "2.8");
+         },
+         [this] {
+             const Frames steps = WritesTo(panel_names::lens::kIrisStepValue);
+             ASSERT_EQ(steps.size(), 1u) << "the move's own step only";
+             EXPECT_NE(steps[0], WriteOf(panel_names::lens::kIrisStepValue, 0));
+             EXPECT_EQ(Shown(CDlgLensControl::IDC_IRIS_STEP), dashes);
+         }},
+        {"Kelmir image: a refused binning change leaves the AOI as it is", 7, 4,
+         {{im::kBinHorzMode, 0}, {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}}, {},
+         [this] {
+             Refuse(im::kBinHorzMode);
+             Click(CDlgImage::IDC_BIN_H2);
+             Settle();
+             Answer(im::kBinHorzMode);
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kBinHorzMode).size(), 1u);
+             EXPECT_EQ(boxes.size(), 1u);
+             for (const char* name : {im::kMasterAOIHorOffset, im::kMasterAOIWidth, im::kSlaveAOIHorOffset,
+                                      im::kSlaveAOIWidth})
+                 EXPECT_TRUE(WritesTo(name).empty()) << name;
+             EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "100");
+             EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_WIDTH), "200");
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
+         }},
     };
     for (const Row& row : rows)
         Run(row);
