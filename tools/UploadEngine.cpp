@@ -116,6 +116,7 @@ StartResult UploadEngine::Start(int type, const std::string& path, bool largeSen
     m_writeBackNext = 0;
     m_retrying = false;
     m_sectorState.clear();
+    m_emptiesSpace = false;
     m_failures = 0;
     m_modes = {};
     m_closeAttempts = 0;
@@ -163,6 +164,10 @@ StartResult UploadEngine::Start(int type, const std::string& path, bool largeSen
             return StartResult::ParseFailed;
         }
         m_image = std::move(parsed.value());
+        if (IsDefectType(type)) {
+            const auto from = m_image.bytes.begin() + m_target.dataFrom;
+            m_emptiesSpace = std::all_of(from, from + m_target.bufferLength / 2, [](std::uint8_t b) { return b == 0; });
+        }
         if (type == kAfe)
             m_lastPage = PagesToWrite(type, m_target, m_image);
         m_kbTotal = (m_lastPage - m_page) * 0.25;

@@ -88,6 +88,9 @@ public:
     ExitReport FinishForExit(std::chrono::milliseconds bound);
 
     bool Running() const { return m_state != UploadState::Idle; }
+    /// The started run is a defect table without pixels: it would empty its space (the
+    /// operator is asked before the first step).
+    bool EmptiesSpace() const { return m_emptiesSpace; }
     /// A stop was asked for and the kept half is still being written back.
     bool Stopping() const { return m_stopping && Running(); }
     /// The camera does not answer the erase, or does not take a page of the kept half back: the
@@ -201,6 +204,7 @@ private:
     std::string m_log, m_kbText;
     int m_progressMax = 0, m_progressPos = 0;
     bool m_resetNote = false;
+    bool m_emptiesSpace = false;
     std::function<void(const char*, const std::string&)> m_trace;
     std::filesystem::path m_writePagesFile = "write_pages.txt";
 };
