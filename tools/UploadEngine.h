@@ -145,6 +145,11 @@ private:
     /// A page of the write phase (or its supervisor step) failed: tried again, then the
     /// write-back of the sector as it was read (defect tables) or the end of the run.
     void PageFailed(int page);
+    /// Supervisor mode for a flash step; remembered, so the end of the run can say it.
+    bool EnterSupervisor();
+    /// Leaves supervisor mode (`leave`) or not; the note for the sector's state: " The camera
+    /// is left in supervisor mode.", a failed leave, or "" when the camera is back in normal mode.
+    std::string SupervisorNote(bool leave);
     void ReplayCommand();
     /// Ends a register file with `closing`; first, when its lines left supervisor mode or the
     /// error checking off, the closing phase (after a pause when the channel just failed).
@@ -205,6 +210,7 @@ private:
     int m_progressMax = 0, m_progressPos = 0;
     bool m_resetNote = false;
     bool m_emptiesSpace = false;
+    bool m_inSupervisor = false;          ///< this run put the camera in supervisor mode
     std::function<void(const char*, const std::string&)> m_trace;
     std::filesystem::path m_writePagesFile = "write_pages.txt";
 };
