@@ -483,7 +483,7 @@ void CCorvel_5Dlg::OnAbout()
     CAboutDlg about;
     // The camera's fields only for a camera that was identified and answers now, read with its
     // own register map: a lost camera would only stall the box with reads that get no answer.
-    if (!m_Link.m_strModelName.empty() && Connected()) {
+    if (!m_Link.m_strModelName.empty() && Connected() && m_Link.Step() != LinkStep::Lost) {
         // A script run or an upload has the camera to itself: its fields stay empty, and why.
         const std::string busy = m_Link.m_ChannelOwner.BusyText();
         if (busy.empty())
@@ -658,11 +658,14 @@ void CCorvel_5Dlg::OnTimer(unsigned id)
         if (Connected())
             WithPollingEcho([this] {
                 UpdateFrameTime();
-                if (!m_Link.PollAnswered())
-                    return;
-                for (CPanelSlot& slot : m_Slots)
+                // The live reads stop at the first one that loses the camera.
+                for (CPanelSlot& slot : m_Slots) {
+                    if (!m_Link.PollAnswered())
+                        return;
                     if (slot.m_bView && slot.m_pPanel)
                         slot.m_pPanel->RefreshLiveValues();
+                }
+                m_Link.PollAnswered();
             });
         break;
     default:
@@ -1163,14 +1166,21 @@ void CCorvel_5Dlg::OnBaudRate(int id)
         CORVEL_LOG(OL_ERROR, 1, kSource, "CCorvel_5Dlg::OnBaudRate", L"No baud rate for menu item %d.", index);
         return;
     }
-    // The host follows only a camera that took the new rate; refused or not sent, both sides
-    // stay where they are and so does the tick.
-    const int result = m_Link.SetParamIntIfOnline("BaudRate", index, true, false);
-    if (result != 0 && result != kOrvParamUnchanged)
-        return;
-    CheckBaudItem(index);
-    m_nBaudIndex = index;
-    m_Link.SetBaudRate(rate);
+    // The tick shows the rate both sides run at: the new one once both moved, none when only
+    // the camera did; refused, not sent or not usable by the host, nothing moved.
+    switch (m_Link.ChangeBaudRate(index, rate)) {
+    case RateChange::Switched:
+        CheckBaudItem(index);
+        m_nBaudIndex = index;
+        break;
+    case RateChange::CameraAlone:
+        CheckBaudItem(-1);
+        m_nBaudIndex = -1;
+        break;
+    case RateChange::HostCannot:
+    case RateChange::NotTaken:
+        break;
+    }
 }
 
 void CCorvel_5Dlg::OnExit()

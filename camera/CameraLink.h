@@ -90,8 +90,43 @@ inline constexpr int kFileFailed = -1;
 inline constexpr int kMalformedCommand = -7008;
 /// Another user holds the channel (a script run): nothing was sent, the camera stays online.
 inline constexpr int kChannelBusy = -7010;
+/// The camera did not come back in step after an exchange that did not complete: nothing was
+/// sent. Exchanges answer this until the camera is found again (LinkStep::Lost).
+inline constexpr int kCameraLost = -7012;
 static_assert(kChannelBusy != kNotConfigured && kChannelBusy != kMalformedCommand, "each result code means one thing");
+static_assert(kCameraLost != kNotConfigured && kCameraLost != kMalformedCommand && kCameraLost != kChannelBusy,
+              "each result code means one thing");
 }  // namespace link_result
+
+/// Whether the host and the camera agree on which answer belongs to which frame. The camera's
+/// answers carry no address: an answer that comes after its exchange gave up would be read as
+/// the next frame's.
+enum class LinkStep {
+    /// Every frame sent so far got its own answer, and nothing else is on its way.
+    InStep,
+    /// An exchange did not complete (no status byte, short data, a time-out, a raw user that
+    /// left a read unanswered): nothing is sent until the camera is back in step.
+    OutOfStep,
+    /// The camera did not come back in step: exchanges answer link_result::kCameraLost at once,
+    /// until the reconnect search (a rate probe, IsConnected(true), a new port or rate) finds it.
+    Lost,
+};
+
+/// How long the link waits for the camera when it brings it back in step, from the time-out and
+/// the line's rate (see CCameraLink::Resync).
+struct ResyncTiming {
+    std::uint32_t quietMs;    ///< no byte for this long: the line is quiet
+    std::uint32_t answerMs;   ///< the wait for the first byte after the proving "Ping"
+    int tries;
+};
+
+/// What a change of the line's rate did (CCameraLink::ChangeBaudRate).
+enum class RateChange {
+    Switched,     ///< the camera and the host run at the new rate
+    HostCannot,   ///< the host cannot run at it: the camera was not told, both stay
+    NotTaken,     ///< the camera is offline or refused it: both stay
+    CameraAlone,  ///< the camera moved and the host could not follow: the camera is lost
+};
 
 /// What a workspace replay did, line by line.
 struct ReplayReport {
@@ -158,9 +193,34 @@ public:
     /// Throws away what the camera sent that no exchange read (an answer that came after its
     /// time-out, or a second copy of one), so the next frame's answer is its own. 0, or the
     /// channel's result.
-    int DiscardPendingInput();
-    /// Switches the host side of the line: 0 or -1.
+    /// `discarded` (optional) := the bytes known to be thrown away.
+    int DiscardPendingInput(std::uint32_t* discarded = nullptr);
+    /// Switches the host side of the line: 0 or -1. A switch starts a new line: what was on
+    /// its way is thrown away and the link counts as in step.
     int SetBaudRate(int rate);
+    /// Whether the host's side of the line can run at `rate` (a COM port: a speed the terminal
+    /// has; a library port: a rate its rate set offers). Nothing is switched.
+    bool HostCanUseRate(int rate) const;
+
+    /// Moves the camera and the host to `rate`, the rate register's value `index`: the camera
+    /// is told only a rate the host can run at, and the host follows once the camera took it.
+    /// When the host cannot follow, the camera is lost and the operator is told each side's
+    /// rate; so is a rate the host cannot use.
+    RateChange ChangeBaudRate(std::int64_t index, int rate);
+
+    // ---- staying in step with the camera (CameraLinkProtocol.cpp) ----
+    /// In step, out of step or lost (see LinkStep). Written only by the link.
+    LinkStep Step() const { return m_Step; }
+    /// Brings the camera back in step, whatever the state: waits until the line stays quiet
+    /// (throwing away what comes), reads "Ping" raw and takes its known answer (its factory
+    /// word, or the word last read or written in step) as the last bytes before the line stays
+    /// quiet again, a few times. True when in step; false leaves the
+    /// camera lost (and offline). False at once while a script holds the channel.
+    bool Resync();
+    /// The waits Resync uses at the current rate and time-out.
+    ResyncTiming ResyncTimes() const;
+    /// Milliseconds `bytes` take on the line at the host's current rate (9600 when unknown).
+    std::uint32_t TransferMs(std::uint32_t bytes) const;
 
     // ---- identification (CameraLinkIdentification.cpp) ----
     /// Tries 115200, 57600, 38400, 19200 and 9600 baud until "Ping" answers; the host side
@@ -370,7 +430,7 @@ public:
             GoOffline();
     }
     /// One "Ping" read: the link is alive when the camera answered it, whatever the register
-    /// holds. True then.
+    /// holds. True then. A link out of step or lost is brought back in step first.
     bool AnswersPing();
     /// Marks the camera identified or not; an unidentified camera's refused reads are reported.
     void SetIdentified(bool identified) { m_bNotIdentified = identified ? 0 : 1; }
@@ -463,6 +523,25 @@ private:
     void ReleaseChannelLocked();
 
     struct ExchangeTiming;
+    /// The state an exchange is about to start from: a raw user's unfinished read, a script
+    /// run that ended or bytes nobody asked for put the link out of step; out of step is then
+    /// resynchronised. 0 to go on, else the result the exchange answers without sending.
+    int EnterExchange();
+    /// An exchange did not complete: out of step, and back in step at once when the camera
+    /// allows (the value is then only unanswered), else lost.
+    void ExchangeIncomplete(const char* why, const std::uint8_t* frame, std::uint32_t length);
+    /// Sets the state and logs a change (with a reason).
+    void SetStep(LinkStep step, const char* why);
+    /// A port opened or the host's rate switched: nothing is owed on the new line.
+    void StartNewLine();
+    /// One try of Resync. True when the camera proved in step.
+    bool ResyncOnce(const ResyncTiming& timing);
+    /// Reads and throws away bytes until none comes for `quietMs`; false when the line keeps
+    /// sending past the bound or the channel fails. `taken` (optional) gets the bytes.
+    bool WaitQuiet(std::uint32_t quietMs, std::uint32_t firstByteMs, std::vector<std::uint8_t>* taken);
+    /// Read and Write without the bookkeeping of raw users.
+    int ChannelRead(void* buffer, std::uint32_t* count, std::uint32_t timeoutMs);
+    int ChannelWrite(const void* buffer, std::uint32_t* count, std::uint32_t timeoutMs);
     int Exchange(const std::uint8_t* frame, std::uint32_t* length, AnswerBuffer& answer, const ExchangeTiming& timing);
     /// Shows the error dialog; the operator's answer decides whether error checking stays on.
     /// False when it was disabled.
@@ -510,6 +589,15 @@ private:
     camera::ConnectionState m_eConnection = camera::ConnectionState::NoPort;
     std::uint8_t m_bPortLost = 0;
     std::uint8_t m_bConfigurationLost = 0;
+    LinkStep m_Step = LinkStep::InStep;
+    /// A raw user's read or write came up short (the answer may still come); set on the
+    /// script's thread, taken by the next exchange.
+    std::atomic<bool> m_bRawUnfinished{false};
+    /// Script runs ended, as last seen by an exchange.
+    std::uint64_t m_nScriptRunsSeen = 0;
+    /// The word "Ping" answers with: its factory word, or the one last read or written in step
+    /// (the register can be written).
+    std::uint32_t m_nPingWord = protocol::kPingWord;
     /// The rate the camera last answered at (0: none yet), and the probe's next step.
     std::int32_t m_nAnsweredRate = 0;
     std::int32_t m_nProbeStep = 0;

@@ -94,6 +94,8 @@ int CCameraLink::Init(const std::string& name)
     m_OpenFailureLog = camera::RepeatFilter{};
     m_strPortName = name;
     m_strModelName.clear();
+    m_nPingWord = protocol::kPingWord;
+    StartNewLine();
     EnterConnection(camera::ConnectionEvent::PortClosed);
     const int result = IsClserLibraryName(name) ? InitLibrary(name) : InitComPort(name);
     if (PortIsOpen())
@@ -197,6 +199,7 @@ int CCameraLink::Reopen()
         m_OpenFailureLog.Succeeded(kInit, camera::FormatText("port <%s:%d> opened", m_strPortName.c_str(), m_nPortIndex));
         m_bPortOpen = 1;
         m_bPortLost = 0;
+        StartNewLine();
         return 0;
     }
     ComPort::LineSettings line;
@@ -206,6 +209,7 @@ int CCameraLink::Reopen()
         return result;
     }
     m_bPortLost = 0;
+    StartNewLine();
     return 0;
 }
 
@@ -319,6 +323,8 @@ int CCameraLink::CheckPort(std::uint32_t port)
         else
             m_pInstance = nullptr;
     }
+    if (result >= 0)
+        StartNewLine();
     if (PortIsOpen())
         EnterConnection(camera::ConnectionEvent::PortOpened);
     if (result == 0) {
@@ -359,6 +365,27 @@ int CCameraLink::LibraryPortState(bool entryBound, int noEntryResult) const
 
 int CCameraLink::Read(void* buffer, std::uint32_t* count, std::uint32_t timeoutMs)
 {
+    const std::uint32_t wanted = count ? *count : 0;
+    const int result = ChannelRead(buffer, count, timeoutMs);
+    // A raw user (a script, the terminal) whose read came up short may have an answer on its
+    // way that the next exchange would take for its own.
+    if (count && (result != 0 || *count < wanted))
+        m_bRawUnfinished = true;
+    return result;
+}
+
+int CCameraLink::Write(const void* buffer, std::uint32_t* count, std::uint32_t timeoutMs)
+{
+    const std::uint32_t wanted = count ? *count : 0;
+    const int result = ChannelWrite(buffer, count, timeoutMs);
+    // A frame cut short may be joined by the camera with the next one.
+    if (count && (result != 0 || *count < wanted))
+        m_bRawUnfinished = true;
+    return result;
+}
+
+int CCameraLink::ChannelRead(void* buffer, std::uint32_t* count, std::uint32_t timeoutMs)
+{
     if (!count || (!buffer && *count))
         return link_result::kComFailed;
     std::lock_guard lock(ChannelMutex());
@@ -398,7 +425,7 @@ int CCameraLink::Read(void* buffer, std::uint32_t* count, std::uint32_t timeoutM
     return result;
 }
 
-int CCameraLink::Write(const void* buffer, std::uint32_t* count, std::uint32_t timeoutMs)
+int CCameraLink::ChannelWrite(const void* buffer, std::uint32_t* count, std::uint32_t timeoutMs)
 {
     if (!count || (!buffer && *count))
         return link_result::kComFailed;
@@ -447,12 +474,18 @@ constexpr std::uint32_t kDiscardLimit = 4096;
 
 }  // namespace
 
-int CCameraLink::DiscardPendingInput()
+int CCameraLink::DiscardPendingInput(std::uint32_t* discarded)
 {
+    if (discarded)
+        *discarded = 0;
     std::lock_guard lock(ChannelMutex());
     if (m_hComPort) {
-        if (m_hComPort->DiscardInput())
+        const std::size_t waiting = m_hComPort->Available();
+        if (m_hComPort->DiscardInput()) {
+            if (discarded)
+                *discarded = static_cast<std::uint32_t>(waiting);
             return 0;
+        }
         const int error = errno;
         if (LoggingLevel() > 1)
             camera::LinkLog(kRead, "discard input nErr = %d\n%s\n", error, std::strerror(error));
@@ -460,20 +493,42 @@ int CCameraLink::DiscardPendingInput()
     }
     if (const int state = LibraryPortState(m_cl.clSerialRead != nullptr, link_result::kNoReadEntry); state != 0)
         return state;
-    if (m_cl.clFlushPort)
+    if (m_cl.clFlushPort) {
+        std::uint32_t waiting = 0;
+        if (discarded && m_cl.clGetNumBytesAvail && m_cl.clGetNumBytesAvail(m_pInstance, &waiting) == 0)
+            *discarded = waiting;
         return m_cl.clFlushPort(m_pInstance);
+    }
     // Without the flush entry: read what is waiting, without waiting for more.
-    std::uint32_t discarded = 0;
+    std::uint32_t count = 0;
     char byte = 0;
-    while (discarded < kDiscardLimit) {
+    while (count < kDiscardLimit) {
         std::uint32_t n = 1;
         if (m_cl.clSerialRead(m_pInstance, &byte, &n, 0) != 0 || n == 0)
             break;
-        ++discarded;
+        ++count;
     }
-    if (discarded && LoggingLevel() > 1)
-        camera::LinkLog(kRead, "discarded: %u byte(s)", discarded);
+    if (count && LoggingLevel() > 1)
+        camera::LinkLog(kRead, "discarded: %u byte(s)", count);
+    if (discarded)
+        *discarded = count;
     return 0;
+}
+
+bool CCameraLink::HostCanUseRate(int rate) const
+{
+    std::lock_guard lock(ChannelMutex());
+    if (m_hComPort)
+        return m_hComPort->IsOpen() && ComSpeedOfRate(rate) != 0;
+    if (!m_hLibrary.IsLoaded() || !m_cl.clSetBaudRate || !m_bPortOpen)
+        return false;
+    const std::uint32_t bit = clser::BaudRateBit(rate);
+    if (bit == 0)
+        return false;
+    std::uint32_t supported = clser::kAllBaudRates;
+    if (m_cl.clGetSupportedBaudRates && m_cl.clGetSupportedBaudRates(m_pInstance, &supported) != 0)
+        return false;
+    return (supported & bit) != 0;
 }
 
 int CCameraLink::SetBaudRate(int rate)
@@ -496,6 +551,7 @@ int CCameraLink::SetBaudRate(int rate)
                 camera::LinkLog(kSetBaudRate, "SetBaudRate:SetCommState BaudRate=%d,ByteSize=%d,Parity=%d,StopBits = %d",
                                 line.baudRate, line.byteSize, line.parity, line.stopBits);
             m_nBaudRate = rate;
+            StartNewLine();
             return 0;
         }
         const int error = errno;
@@ -530,6 +586,7 @@ int CCameraLink::SetBaudRate(int rate)
             if (LoggingLevel() > 0)
                 camera::LinkLog(kSetBaudRate, "SetBaudRate:m_pSetBaudRate BaudRate=%d, %d", rate, static_cast<int>(bit));
             m_nBaudRate = rate;
+            StartNewLine();
             return 0;
         }
     }

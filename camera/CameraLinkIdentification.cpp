@@ -92,10 +92,13 @@ bool CCameraLink::DetectBaudRate()
         if (result == 0)
             break;
     }
-    if (result != 0)
+    // A camera found nowhere owes no answer either: the line is as the last rate left it.
+    if (result != 0) {
         m_nBaudRate = -1;
-    else
+    } else {
         m_nAnsweredRate = m_nBaudRate;
+        StartNewLine();
+    }
     return result == 0;
 }
 
@@ -110,8 +113,13 @@ bool CCameraLink::ProbeNextRate()
     const int first = m_nAnsweredRate > 0 ? m_nAnsweredRate : kDetectionRates[0];
     int others[kRates] = {};
     int count = 0;
+    // Rates the host cannot run at are left out (trying them only fails and logs the same
+    // error at every step), unless it can run at none of them: then the line is tried as it is.
+    bool anyUsable = false;
     for (int candidate : kDetectionRates)
-        if (candidate != first)
+        anyUsable = anyUsable || HostCanUseRate(candidate);
+    for (int candidate : kDetectionRates)
+        if (candidate != first && (!anyUsable || HostCanUseRate(candidate)))
             others[count++] = candidate;
     const int steps = 2 * std::max(count, 1);
     m_nProbeStep %= steps;
@@ -119,14 +127,50 @@ bool CCameraLink::ProbeNextRate()
     bool ping = false;
     if (SetBaudRate(rate) != 0)
         m_nBaudRate = -1;  // whatever rate the line runs at, see whether the camera answers
+    // A camera that was lost may still owe answers: they go before "Ping" is asked.
+    const ResyncTiming timing = ResyncTimes();
+    if (!WaitQuiet(timing.quietMs, timing.quietMs, nullptr)) {
+        m_nProbeStep = (m_nProbeStep + 1) % steps;
+        return false;
+    }
     if (GetParamBool("Ping", &ping) == 0) {
         if (m_nBaudRate > 0)
             m_nAnsweredRate = m_nBaudRate;
         m_nProbeStep = 0;
+        StartNewLine();
         return true;
     }
     m_nProbeStep = (m_nProbeStep + 1) % steps;
     return false;
+}
+
+RateChange CCameraLink::ChangeBaudRate(std::int64_t index, int rate)
+{
+    constexpr const char* kMethod = "CCameraLink::ChangeBaudRate";
+    const int before = m_nBaudRate;
+    const std::string beforeText = before > 0 ? camera::FormatText("%d baud", before) : std::string("its present rate");
+    if (!HostCanUseRate(rate)) {
+        camera::LinkLog(kMethod, "%d baud refused: the host's port cannot run at it", rate);
+        ShowLinkMessage(camera::FormatText("The serial port cannot run at %d baud.\nThe camera was not told to change: "
+                                           "both sides stay at %s.",
+                                           rate, beforeText.c_str()));
+        return RateChange::HostCannot;
+    }
+    const int result = SetParamIntIfOnline("BaudRate", index, true, false);
+    if (result != 0 && result != kOrvParamUnchanged)
+        return RateChange::NotTaken;
+    // The camera listens at the new rate from now on: the host follows, once more if the first
+    // switch failed.
+    if (SetBaudRate(rate) == 0 || SetBaudRate(rate) == 0)
+        return RateChange::Switched;
+    m_bLinkAlive = 0;
+    GoOffline();
+    SetStep(LinkStep::Lost, camera::FormatText("the camera moved to %d baud; the host could not follow", rate).c_str());
+    ShowLinkMessage(camera::FormatText("The camera now runs at %d baud, but the serial port could not follow and stays "
+                                       "at %s.\nThe camera cannot be reached until it is switched off and on again "
+                                       "(it then starts at the rate it has saved).",
+                                       rate, beforeText.c_str()));
+    return RateChange::CameraAlone;
 }
 
 bool CCameraLink::IsConnected(bool force)
@@ -142,6 +186,9 @@ bool CCameraLink::IsConnected(bool force)
 
 bool CCameraLink::AnswersPing()
 {
+    // A camera out of step or lost is back once it proved in step with "Ping".
+    if (m_Step != LinkStep::InStep)
+        return Resync();
     // Any answer counts, whatever the register holds.
     bool ping = false;
     m_bLinkAlive = GetParamBool("Ping", &ping) == 0 ? 1 : 0;

@@ -5,6 +5,8 @@
 // the error dialog when the session cannot go on.
 #include "camera/CameraLink.h"
 #include "camera/LinkText.h"
+#include "camera/ValueCoder.h"
+#include "camera/clser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,64 +90,264 @@ int CCameraLink::GetPostWriteDelay(const std::uint8_t* frame, std::uint32_t leng
     return 0;
 }
 
+// ---- staying in step ----
+//
+// The camera's answers carry no address, so an answer that comes after its exchange gave up
+// would be read as the next frame's, and every value after it would be another register's.
+// After any exchange that did not complete the link sends nothing until the camera proved it is
+// in step again: the line stays quiet, then "Ping" is answered with its known word as the last
+// bytes before the line is quiet once more. A camera works one frame at a time, so that answer
+// comes after every answer still owed.
+
+namespace {
+
+/// Rate assumed while none is known: the slowest, so no wait is too short.
+constexpr int kSlowestRate = 9600;
+/// Bits a byte takes on the line (start, eight data bits, stop).
+constexpr std::uint32_t kBitsPerByte = 10;
+/// The longest a camera in step keeps the line busy for one frame: a write frame and a read's
+/// answer (status and data word).
+constexpr std::uint32_t kLongestExchangeBytes = protocol::kWriteFrameSize + 5;
+/// Tries of a resynchronisation, and the wait for the proving answer in quiet times.
+constexpr int kResyncTries = 3;
+constexpr std::uint32_t kAnswerWaitQuietTimes = 2;
+/// A line that keeps sending for longer than this is noise, not answers.
+constexpr std::uint32_t kNoiseLimitMs = 1000;
+
+const char* StepName(LinkStep step)
+{
+    switch (step) {
+    case LinkStep::InStep: return "in step";
+    case LinkStep::OutOfStep: return "out of step";
+    case LinkStep::Lost: return "lost";
+    }
+    return "?";
+}
+
+constexpr const char* kStepMethod = "CCameraLink::Resync";
+
+}  // namespace
+
+std::uint32_t CCameraLink::TransferMs(std::uint32_t bytes) const
+{
+    const auto rate = static_cast<std::uint64_t>(m_nBaudRate > 0 ? m_nBaudRate : kSlowestRate);
+    const std::uint64_t bitsMs = std::uint64_t{bytes} * kBitsPerByte * 1000;
+    return static_cast<std::uint32_t>((bitsMs + rate - 1) / rate);
+}
+
+ResyncTiming CCameraLink::ResyncTimes() const
+{
+    const auto timeout = static_cast<std::uint32_t>(std::max(m_nTimeout, 1));
+    const std::uint32_t quiet = timeout + TransferMs(kLongestExchangeBytes);
+    return ResyncTiming{quiet, kAnswerWaitQuietTimes * quiet, kResyncTries};
+}
+
+void CCameraLink::SetStep(LinkStep step, const char* why)
+{
+    if (m_Step == step)
+        return;
+    // A new line or the rate search is no news; what the exchanges meet is.
+    if (why)
+        camera::LinkLog(kStepMethod, "camera %s (was %s): %s", StepName(step), StepName(m_Step), why);
+    m_Step = step;
+}
+
+void CCameraLink::StartNewLine()
+{
+    m_bRawUnfinished = false;
+    SetStep(LinkStep::InStep, nullptr);
+}
+
+bool CCameraLink::WaitQuiet(std::uint32_t quietMs, std::uint32_t firstByteMs, std::vector<std::uint8_t>* taken)
+{
+    const std::uint32_t limit = std::max<std::uint32_t>(
+        64, static_cast<std::uint32_t>((m_nBaudRate > 0 ? m_nBaudRate : 115200) / kBitsPerByte * kNoiseLimitMs / 1000));
+    std::uint32_t count = 0;
+    std::uint32_t wait = firstByteMs;
+    for (;;) {
+        std::uint8_t byte = 0;
+        std::uint32_t n = 1;
+        const int result = ChannelRead(&byte, &n, wait);
+        if (n == 1) {
+            if (taken)
+                taken->push_back(byte);
+            if (++count > limit)
+                return false;
+            wait = quietMs;
+            continue;
+        }
+        // Nothing came: quiet. Any other failure is the channel's own.
+        return result == 0 || result == link_result::kComNothingRead || result == clser::kErrTimeout;
+    }
+}
+
+bool CCameraLink::ResyncOnce(const ResyncTiming& timing)
+{
+    if (!WaitQuiet(timing.quietMs, timing.quietMs, nullptr))
+        return false;
+    const protocol::ReadFrameBytes frame = protocol::ReadFrame(protocol::kPingRegister);
+    std::uint32_t n = frame.size();
+    if (ChannelWrite(frame.data(), &n, static_cast<std::uint32_t>(m_nTimeout) + TransferMs(n)) != 0 || n != frame.size())
+        return false;
+    std::vector<std::uint8_t> got;
+    if (!WaitQuiet(timing.quietMs, timing.answerMs + TransferMs(frame.size() + 5), &got))
+        return false;
+    // Answers still owed come first; the camera's answer to this frame is the last.
+    if (got.size() < 5)
+        return false;
+    const std::uint8_t* tail = got.data() + got.size() - 5;
+    return tail[0] == protocol::kAck && ValueCoder::BytesToWord(tail + 1) == m_nPingWord;
+}
+
+bool CCameraLink::Resync()
+{
+    // A script's frames and answers are its own.
+    if (m_ChannelOwner.Holder() == ChannelUser::Script)
+        return false;
+    const ResyncTiming timing = ResyncTimes();
+    for (int attempt = 0; attempt < timing.tries; ++attempt) {
+        if (ResyncOnce(timing)) {
+            m_bRawUnfinished = false;
+            m_bLinkAlive = 1;
+            SetStep(LinkStep::InStep, "\"Ping\" answered and the line is quiet");
+            return true;
+        }
+        if (m_bPortLost)
+            break;
+    }
+    m_bLinkAlive = 0;
+    GoOffline();
+    SetStep(LinkStep::Lost, camera::FormatText("not back in step after %d tries (quiet %u ms, answer within %u ms)",
+                                               timing.tries, timing.quietMs, timing.answerMs)
+                                .c_str());
+    return false;
+}
+
+int CCameraLink::EnterExchange()
+{
+    // A script run owns the camera's answers: a frame of ours would take one of them.
+    if (m_ChannelOwner.Holder() == ChannelUser::Script)
+        return link_result::kChannelBusy;
+    if (m_bRawUnfinished.exchange(false) && m_Step == LinkStep::InStep)
+        SetStep(LinkStep::OutOfStep, "a raw read or write came up short");
+    if (const std::uint64_t runs = m_ChannelOwner.ScriptRunsEnded(); runs != m_nScriptRunsSeen) {
+        m_nScriptRunsSeen = runs;
+        if (m_Step == LinkStep::InStep)
+            SetStep(LinkStep::OutOfStep, "a script run gave the channel back");
+    }
+    // An answer that came after its time-out, or twice, would be read as this frame's.
+    std::uint32_t stray = 0;
+    DiscardPendingInput(&stray);
+    if (stray > 0 && m_Step == LinkStep::InStep)
+        SetStep(LinkStep::OutOfStep, camera::FormatText("%u byte(s) nobody asked for", stray).c_str());
+    // The rate search tries the line as it is: its own result says whether the camera is there.
+    if (m_bDetectingBaudRate)
+        return 0;
+    if (m_Step == LinkStep::Lost)
+        return link_result::kCameraLost;
+    if (m_Step == LinkStep::OutOfStep && !Resync())
+        return link_result::kCameraLost;
+    return 0;
+}
+
+void CCameraLink::ExchangeIncomplete(const char* why, const std::uint8_t* frame, std::uint32_t length)
+{
+    // The rate search expects silence at the wrong rates: no news.
+    if (m_bDetectingBaudRate) {
+        SetStep(LinkStep::OutOfStep, nullptr);
+        return;
+    }
+    SetStep(LinkStep::OutOfStep, camera::FormatText("%s after <%s>", why, camera::HexBytes(frame, length, "%02X").c_str()).c_str());
+    // In step again: the camera is there, only this frame went unanswered.
+    Resync();
+}
+
 int CCameraLink::Exchange(const std::uint8_t* frame, std::uint32_t* length, AnswerBuffer& answer,
                           const ExchangeTiming& timing)
 {
-    // A script run owns the camera's answers: a frame of ours would take one of them.
-    if (m_ChannelOwner.Holder() == ChannelUser::Script) {
+    const std::uint32_t frameLength = *length;
+    if (const int refused = EnterExchange(); refused != 0) {
         *length = 0;
-        return link_result::kChannelBusy;
+        if (refused == link_result::kCameraLost) {
+            m_bLinkAlive = 0;
+            GoOffline();
+        }
+        return refused;
     }
     std::uint32_t received = 0;
     int result = 0;
+    bool complete = true;
+    const char* why = "";
     m_bLinkAlive = 0;
-    const std::uint32_t frameLength = *length;
     std::uint32_t n = frameLength;
-    // An answer that came after its time-out, or twice, would be read as this frame's.
-    DiscardPendingInput();
-    result = Write(frame, &n, timing.writeTimeoutMs);
+    result = ChannelWrite(frame, &n, timing.writeTimeoutMs + TransferMs(frameLength));
     if (result == 0 && n != frameLength)
         result = link_result::kShortTransfer;
-    if (result == 0) {
+    if (result != 0) {
+        complete = false;
+        why = "the frame was not sent";
+    } else {
         m_bLinkAlive = 1;
         if (const int delay = GetPostWriteDelay(frame, frameLength); delay > 0)
             m_pClock->SleepFor(std::chrono::milliseconds(delay));
 
+        // Each read's time-out counts the bytes' own time on the line: a frame and its status
+        // at 9600 baud take 4 ms more than at 115200.
         n = 1;
-        result = Read(answer.data(), &n, timing.readTimeoutMs);
+        result = ChannelRead(answer.data(), &n, timing.readTimeoutMs + TransferMs(frameLength + 1));
         received += n;
         if (result == 0 && n != 1)
             result = link_result::kShortTransfer;
         if (result != 0) {
+            complete = false;
+            why = "no status byte";
             if (!timing.statusFailureKeepsAlive)
                 m_bLinkAlive = 0;
         } else if (answer[0] == protocol::kAck) {
             if (frameLength >= 1 && frame[0] == protocol::kReadCommand) {
                 n = 4;
-                result = Read(answer.data() + 1, &n, timing.readTimeoutMs);
+                result = ChannelRead(answer.data() + 1, &n, timing.readTimeoutMs + TransferMs(4));
                 received += n;
                 if (result == 0 && n != 4)
                     result = link_result::kShortTransfer;
                 // Data that did not come in full is no answer: the camera is off the line.
-                if (result != 0)
+                if (result != 0) {
+                    complete = false;
+                    why = "the data word came short";
                     m_bLinkAlive = 0;
+                }
             }
         } else {
             // A refusal: whatever the camera sends after its status byte is kept in order, so
             // byte 1 stays the error code of a refused write.
-            for (int i = 0; i < timing.drainLimit; ++i) {
+            int drained = 0;
+            for (; drained < timing.drainLimit; ++drained) {
                 std::uint8_t byte = 0;
                 n = 1;
-                if (Read(&byte, &n, timing.readTimeoutMs) != 0 || n == 0)
+                if (ChannelRead(&byte, &n, timing.readTimeoutMs + TransferMs(1)) != 0 || n == 0)
                     break;
                 if (received < answer.size())
                     answer[received] = byte;
                 ++received;
             }
+            // A camera still sending is no longer answering this frame.
+            if (drained == timing.drainLimit) {
+                complete = false;
+                why = "the refusal did not end";
+            }
             result = link_result::kRefused;
         }
     }
     *length = received;
+    if (!complete) {
+        ExchangeIncomplete(why, frame, frameLength);
+    } else if (result == 0 && frameLength >= protocol::kReadFrameSize && protocol::FrameAddress(frame) == protocol::kPingRegister) {
+        // The proof of step is the word "Ping" holds now.
+        if (frame[0] == protocol::kReadCommand)
+            m_nPingWord = ValueCoder::BytesToWord(answer.data() + 1);
+        else if (frame[0] == protocol::kWriteCommand && frameLength >= protocol::kWriteFrameSize)
+            m_nPingWord = ValueCoder::BytesToWord(frame + 3);
+    }
     GoOfflineIfLost();
     return result;
 }

@@ -238,6 +238,9 @@ bool CCameraLink::CloseWorkspaceModes(rgs::ModeState& modes, bool afterFailure)
                 m_pClock->SleepFor(std::chrono::milliseconds(kCloseSettleMs));
             // A port that went away may be back: a line sent on the lost one only fails again.
             ReopenAtRate();
+            // A camera lost meanwhile is looked for again; its late answer goes first.
+            if (Step() == LinkStep::Lost && !Resync())
+                continue;
             AnswerBuffer answer{};
             std::uint32_t length = close.length;
             result = Transact(close.frame, &length, answer);

@@ -38,6 +38,8 @@ void ChannelOwner::Release(ChannelUser user)
         if (user == ChannelUser::None || holder_ != user)
             return;
         holder_ = ChannelUser::None;
+        if (user == ChannelUser::Script)
+            ++scriptRunsEnded_;
         listener = listener_;
     }
     if (listener)
@@ -48,6 +50,12 @@ ChannelUser ChannelOwner::Holder() const
 {
     std::lock_guard lock(mutex_);
     return holder_;
+}
+
+std::uint64_t ChannelOwner::ScriptRunsEnded() const
+{
+    std::lock_guard lock(mutex_);
+    return scriptRunsEnded_;
 }
 
 bool ChannelOwner::HeldByOther(ChannelUser user) const

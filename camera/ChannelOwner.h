@@ -5,6 +5,7 @@
 // link_result::kChannelBusy while a script holds it. One per link; no Qt here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,12 +35,17 @@ public:
     /// or "" while the channel is free.
     std::string BusyText() const;
 
+    /// Script runs that gave the channel back: a script's frames may have left answers on
+    /// their way, so the link proves the camera in step before its next frame.
+    std::uint64_t ScriptRunsEnded() const;
+
     /// Called after every change of holder, on the thread that made it (may be a worker).
     void SetListener(Listener listener);
 
 private:
     mutable std::mutex mutex_;
     ChannelUser holder_ = ChannelUser::None;
+    std::uint64_t scriptRunsEnded_ = 0;
     Listener listener_;
 };
 

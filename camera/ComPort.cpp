@@ -196,6 +196,14 @@ bool ComPort::ReadWithin(std::uint8_t* buffer, std::size_t size, int firstByteMs
 
 bool ComPort::DiscardInput() { return fd_ >= 0 && ::tcflush(fd_, TCIFLUSH) == 0; }
 
+std::size_t ComPort::Available() const
+{
+    int waiting = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0)
+        return 0;
+    return static_cast<std::size_t>(waiting);
+}
+
 bool ComPort::WriteFile(const std::uint8_t* buffer, std::size_t size, std::size_t& moved, int& error)
 {
     // Transfer only reads from the buffer when writing.

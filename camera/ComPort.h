@@ -63,6 +63,8 @@ public:
     bool WriteFile(const std::uint8_t* buffer, std::size_t size, std::size_t& moved, int& error);
     /// Throws away what was received and not yet read. False with errno on failure.
     bool DiscardInput();
+    /// Bytes received and not yet read (0 when it cannot be told).
+    std::size_t Available() const;
 
 private:
     /// firstByteMs < 0: the COMMTIMEOUTS totals; else a read's wait for its first byte.

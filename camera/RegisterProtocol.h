@@ -47,6 +47,9 @@ constexpr ReadFrameBytes ReadFrame(std::uint16_t address)
 
 /// Supervisor mode: writing the password here unlocks the flash commands and the debug
 /// registers; writing 0 leaves the mode.
+/// The test register every camera has at the same address; it holds kPingWord unless written.
+inline constexpr std::uint16_t kPingRegister = 0x600C;
+inline constexpr std::uint32_t kPingWord = 0x76543210;
 inline constexpr std::uint16_t kSupervisorRegister = 0x6014;
 inline constexpr std::uint32_t kSupervisorPassword = 0x5E17C4B2;
 /// 1 stops the camera checking commands on the line ("ErrorChecking").

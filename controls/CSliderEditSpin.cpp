@@ -183,6 +183,15 @@ int CSliderEditSpin::OnHScroll(unsigned code, int, const QWidget* scrollBar)
 {
     if (!m_slider || scrollBar != m_slider)
         return 0;
+    if (m_bNoReading) {
+        // No step from a value nobody read (arrow keys, a click in the channel), and a thumb
+        // pressed where it stands is no value either: only a place the operator chose is one.
+        const int shown = ValueToPos(m_nValue);
+        if (code <= wnd::TB_PAGEDOWN || m_slider->GetPos() == shown) {
+            m_slider->SetPos(shown);
+            return -1;
+        }
+    }
     m_nPos = m_slider->GetPos();
     SetValue(PosToValue(m_nPos), true);
     return code == wnd::TB_ENDTRACK ? 1 : -1;

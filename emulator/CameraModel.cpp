@@ -13,6 +13,9 @@ void CameraModel::Reset()
     addressFaults_.clear();
     scripted_.clear();
     delays_.clear();
+    busyUntilUs_ = 0;
+    lateRandom_.seed(1);
+    lateOneIn_ = lateMinMs_ = lateMaxMs_ = randomLate_ = 0;
     pending_.clear();
     lastByteAtMs_ = 0;
     receiveTimeoutMs_ = 0;
@@ -63,6 +66,22 @@ void CameraModel::ClearAddressFault(std::uint16_t address) { addressFaults_.eras
 void CameraModel::ScriptFault(int address, const Fault& fault) { scripted_.emplace_back(address, fault); }
 void CameraModel::SetDelay(std::uint16_t address, int delayMs) { delays_[address] = delayMs; }
 
+void CameraModel::SetRandomLateness(std::uint32_t seed, int oneIn, int minMs, int maxMs)
+{
+    lateRandom_.seed(seed);
+    lateOneIn_ = oneIn > 0 ? oneIn : 0;
+    lateMinMs_ = std::max(minMs, 0);
+    lateMaxMs_ = std::max(maxMs, lateMinMs_);
+    randomLate_ = 0;
+}
+
+namespace {
+
+/// Microseconds one byte takes on the line at `rate` (ten bits).
+std::uint64_t ByteTimeUs(int rate) { return rate > 0 ? (10'000'000ull + static_cast<std::uint64_t>(rate) - 1) / static_cast<std::uint64_t>(rate) : 0; }
+
+}  // namespace
+
 Fault CameraModel::TakeFault(std::uint16_t address)
 {
     for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
@@ -99,12 +118,23 @@ void CameraModel::Receive(const std::uint8_t* data, std::size_t size, int hostBa
             out.push_back(Answer{std::vector<std::uint8_t>(size, 0x00), 0});
         return;
     }
+    const std::uint64_t nowUs = nowMs * 1000;
+    const std::uint64_t byteUs = ByteTimeUs(hostBaud);
+    // One frame at a time: an answer goes out once its frame is in and the answer before it is out.
+    auto schedule = [&](Answer answer, std::size_t lastByte, int answerRate) {
+        const std::uint64_t arrivedUs = nowUs + (lastByte + 1) * byteUs;
+        const std::uint64_t startUs = std::max(arrivedUs, busyUntilUs_) + static_cast<std::uint64_t>(answer.delayMs) * 1000;
+        const std::uint64_t endUs = startUs + answer.bytes.size() * ByteTimeUs(answerRate);
+        busyUntilUs_ = endUs;
+        answer.delayMs = static_cast<int>((endUs - nowUs + 999) / 1000);
+        out.push_back(std::move(answer));
+    };
     for (std::size_t i = 0; i < size; ++i) {
         pending_.push_back(data[i]);
         const std::uint8_t command = pending_.front();
         if (command != kReadCommand && command != kWriteCommand && command != kPageBlockCommand) {
             pending_.clear();
-            out.push_back(Answer{{kWriteRefusal, kInvalidCommandCode}, 0});
+            schedule(Answer{{kWriteRefusal, kInvalidCommandCode}, 0}, i, baudRate_);
             continue;
         }
         const std::size_t length = command == kReadCommand ? 3 : command == kWriteCommand ? 7 : kPageBlockSize;
@@ -112,9 +142,15 @@ void CameraModel::Receive(const std::uint8_t* data, std::size_t size, int hostBa
             continue;
         std::vector<std::uint8_t> frame;
         frame.swap(pending_);
+        const int answerRate = baudRate_;  // a rate switch takes effect after its own answer
         Answer answer = HandleFrame(frame, hostBaud);
-        if (!answer.bytes.empty())
-            out.push_back(std::move(answer));
+        if (answer.bytes.empty())
+            continue;
+        if (lateOneIn_ > 0 && std::uniform_int_distribution<int>(1, lateOneIn_)(lateRandom_) == 1) {
+            answer.delayMs += std::uniform_int_distribution<int>(lateMinMs_, lateMaxMs_)(lateRandom_);
+            ++randomLate_;
+        }
+        schedule(std::move(answer), i, answerRate);
     }
 }
 
@@ -229,8 +265,9 @@ bool CameraModel::TakePageBlock(const std::vector<std::uint8_t>& frame)
     if (sum != 0)
         return false;
     pageBuffer_.assign(frame.begin() + 3, frame.begin() + 3 + kFlashPageBytes);
+    // Filling the page buffer is no flash command: the status keeps the bits the last command
+    // left (a failed program reads failed until the next command).
     busyLeft_ = flashBusyPolls_;
-    SetRegister(kFlashStatusRegister, 0);
     return true;
 }
 

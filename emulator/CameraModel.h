@@ -5,6 +5,9 @@
 // back until the host has given up on them, answers sent twice, per-register delays, and a line
 // rate the camera answers at. A frame begun and not finished within the receive time-out is
 // forgotten. Every complete frame is logged.
+// Like a real camera it works one frame at a time: a frame is answered once it has fully
+// arrived and every answer owed before it has gone out, and bytes take their time on the line
+// (ten bits each at the rate), so an answer that comes late makes every answer after it later.
 // The model is plain, single-threaded code; each transport guards it with its own lock.
 #pragma once
 
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,7 +50,8 @@ inline constexpr int kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
 /// Outside it the control register is a plain register. A page block "59 00 00" + 256 bytes +
 /// checksum (all 259 data bytes sum to 0) fills the page buffer; the control register then takes "01 ss 00 00" (erase sector ss), "03 ss pp 00"
 /// (program page pp of sector ss from the page buffer) or "04 ss oH oL" (put the word at
-/// that offset into the data register). Status bit 0 is busy; bits 1 and 2 report failure.
+/// that offset into the data register). Status bit 0 is busy; bits 1 and 2 report failure. The bits a
+/// command leaves stay until the next flash command: a page block does not clear them.
 using protocol::kFlashControlRegister;
 using protocol::kFlashDataRegister;
 using protocol::kFlashErase;
@@ -128,6 +133,11 @@ public:
     void ScriptFault(int address, const Fault& fault);
     /// Answers to frames for `address` come this many milliseconds late.
     void SetDelay(std::uint16_t address, int delayMs);
+    /// About one answer in `oneIn` (0: none) comes between `minMs` and `maxMs` late, drawn from
+    /// a generator seeded with `seed`.
+    void SetRandomLateness(std::uint32_t seed, int oneIn, int minMs, int maxMs);
+    /// Answers the random lateness held back so far.
+    int RandomLateAnswers() const { return randomLate_; }
 
     /// Bytes the host sent with its side at `hostBaud`, arriving at `nowMs` on the transport's
     /// clock. Complete frames are answered into `out`.
@@ -148,7 +158,7 @@ public:
     /// Every flash command and page block reads busy for this many status polls before it ends.
     void SetFlashBusyPolls(int polls) { flashBusyPolls_ = polls < 0 ? 0 : polls; }
     /// The next flash command of kind `command` (erase, program, read word) does nothing and
-    /// ends with these status bits (1 and 2 are the failure bits).
+    /// ends with these status bits (1 and 2 are the failure bits); they stay until the next one.
     void FailNextFlashCommand(std::uint8_t command, std::uint8_t statusBits) { flashFailures_[command] = statusBits; }
     bool SupervisorMode() const { return supervisor_; }
     /// Flash commands of that kind the camera carried out.
@@ -170,6 +180,10 @@ private:
     std::map<std::uint16_t, Fault> addressFaults_;
     std::deque<std::pair<int, Fault>> scripted_;
     std::map<std::uint16_t, int> delays_;
+    /// When the line is free of the camera's last answer (µs on the transport's clock).
+    std::uint64_t busyUntilUs_ = 0;
+    std::mt19937 lateRandom_;
+    int lateOneIn_ = 0, lateMinMs_ = 0, lateMaxMs_ = 0, randomLate_ = 0;
     std::vector<std::uint8_t> pending_;
     std::uint64_t lastByteAtMs_ = 0;
     int receiveTimeoutMs_ = 0;

@@ -471,6 +471,18 @@ EMU_EXPORT void emu_set_delay(std::uint32_t address, std::int32_t delayMs)
     S().camera.SetDelay(static_cast<std::uint16_t>(address), delayMs);
 }
 
+EMU_EXPORT void emu_set_random_lateness(std::uint32_t seed, std::int32_t oneIn, std::int32_t minMs, std::int32_t maxMs)
+{
+    std::lock_guard lock(S().mutex);
+    S().camera.SetRandomLateness(seed, oneIn, minMs, maxMs);
+}
+
+EMU_EXPORT std::int32_t emu_random_late_answers()
+{
+    std::lock_guard lock(S().mutex);
+    return S().camera.RandomLateAnswers();
+}
+
 EMU_EXPORT std::uint32_t emu_frame_count()
 {
     std::lock_guard lock(S().mutex);

@@ -36,6 +36,7 @@ typedef void (*PfnEmuFlashWrite)(std::int32_t sector, std::uint32_t offset, cons
 typedef void (*PfnEmuSetIntPair)(std::int32_t a, std::int32_t b);
 typedef std::int32_t (*PfnEmuIntQuery)(std::int32_t value);
 typedef std::int32_t (*PfnEmuQuery)();
+typedef void (*PfnEmuSetLateness)(std::uint32_t seed, std::int32_t oneIn, std::int32_t minMs, std::int32_t maxMs);
 }
 
 namespace emu {
@@ -89,6 +90,10 @@ public:
         scriptFault_(address, static_cast<std::int32_t>(f.kind), f.status, f.code, f.extraBytes, f.partialBytes);
     }
     void SetDelay(std::uint16_t address, int delayMs) { setDelay_(address, delayMs); }
+    /// About one answer in `oneIn` comes between `minMs` and `maxMs` late (seeded; 0: none).
+    void SetRandomLateness(std::uint32_t seed, int oneIn, int minMs, int maxMs) { setLateness_(seed, oneIn, minMs, maxMs); }
+    /// Answers the random lateness held back so far.
+    int RandomLateAnswers() { return randomLate_(); }
     /// The camera forgets a frame whose bytes are more than `ms` virtual milliseconds apart.
     void SetReceiveTimeoutMs(int ms) { setReceiveTimeout_(ms); }
     /// Answers held back by FaultKind::Late arrive now.
@@ -159,6 +164,8 @@ private:
     PfnEmuSetIntPair flashFailNext_ = nullptr;
     PfnEmuIntQuery flashCount_ = nullptr;
     PfnEmuQuery supervisor_ = nullptr;
+    PfnEmuSetLateness setLateness_ = nullptr;
+    PfnEmuQuery randomLate_ = nullptr;
 };
 
 template <typename Fn>
@@ -211,6 +218,8 @@ inline ClserEmuControl::ClserEmuControl(const std::filesystem::path& library)
     flashFailNext_ = Bind<PfnEmuSetIntPair>("emu_flash_fail_next");
     flashCount_ = Bind<PfnEmuIntQuery>("emu_flash_command_count");
     supervisor_ = Bind<PfnEmuQuery>("emu_supervisor_mode");
+    setLateness_ = Bind<PfnEmuSetLateness>("emu_set_random_lateness");
+    randomLate_ = Bind<PfnEmuQuery>("emu_random_late_answers");
 }
 
 inline std::vector<FrameRecord> ClserEmuControl::Frames()

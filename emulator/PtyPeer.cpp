@@ -1,5 +1,6 @@
 #include "emulator/PtyPeer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -173,13 +174,16 @@ void PtyPeer::Run()
         if (got <= 0)
             continue;
         std::vector<Answer> answers;
+        const std::uint64_t receivedAt = NowMs();
         {
             std::lock_guard lock(mutex_);
-            camera_.Receive(buffer.data(), static_cast<std::size_t>(got), LineBaud(), answers, NowMs());
+            camera_.Receive(buffer.data(), static_cast<std::size_t>(got), LineBaud(), answers, receivedAt);
         }
+        // Each answer's delay counts from the frames' arrival (the camera lines them up).
         for (const Answer& answer : answers) {
-            if (answer.delayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+            const std::uint64_t due = receivedAt + static_cast<std::uint64_t>(std::max(answer.delayMs, 0));
+            if (const std::uint64_t now = NowMs(); due > now)
+                std::this_thread::sleep_for(std::chrono::milliseconds(due - now));
             WriteAll(master_, wake_[0], answer.bytes.data(), answer.bytes.size());
         }
     }

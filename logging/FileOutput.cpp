@@ -201,8 +201,13 @@ int FileOutput::OpenFileLocked(const std::wstring& name, bool truncate)
         return errno ? errno : -1;
     if (st.st_size > 0)
         EndTornLine(st.st_size);
-    if (lock_)
-        abandonedSeen_ = lock_->SharedNotes().abandoned;
+    if (lock_) {
+        WriteLock::Notes& notes = lock_->SharedNotes();
+        abandonedSeen_ = notes.abandoned;
+        // A new file may have the inode of a removed one that was copied: that copy is over.
+        if (st.st_size == 0 && notes.removedDevice == st.st_dev && notes.removedInode == st.st_ino)
+            notes.removedDevice = notes.removedInode = 0;
+    }
     checkedSize_ = st.st_size == 0 ? 2 : st.st_size;
     nextCheck_ = std::chrono::steady_clock::now() + kRemovalCheckPeriod;
     return 0;

@@ -342,7 +342,10 @@ void CDlgAECAGC::SetAecLimit(int which, int value, bool moveMarker, bool write)
     if (!guard.Entered() || (which != 1 && which != 2))
         return;
     const int i = which - 1;
-    value = aec_agc::ClampLimit(which, value, m_exposureLower, m_exposureUpper, m_aecLimit[1 - i]);
+    // A limit nobody read bounds nothing: the exposure range stands in for it.
+    const int other = m_aecKnown[1 - i] ? m_aecLimit[1 - i]
+                                         : ToInt(which == 1 ? m_exposureUpper : m_exposureLower);
+    value = aec_agc::ClampLimit(which, value, m_exposureLower, m_exposureUpper, other);
     // Only a limit that differs from the camera's reaches it (any one, when the camera's is
     // not known).
     if (write && (value != m_aecCamera[i] || !m_aecKnown[i])) {

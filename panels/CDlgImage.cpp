@@ -134,6 +134,18 @@ bool CDlgImage::OnPreInitDialog()
         m_aoi[i].m_nSpinId = kAOIIds[i].spin;
         BindReading(kAOINames[i], ReadingBinding::EditSpin(m_aoi[i]), &m_aoi[i]);
     }
+    BindReading(names::kBinHorzMode, ReadingBinding::Custom([this](const Reading& reading) {
+        if (!reading) {
+            m_binHorzRead.reset();
+            SetRadioGroup(this, 0, kBinHorzRadios);
+        }
+    }), &m_binHorzRead);
+    BindReading(names::kBinVertMode, ReadingBinding::Custom([this](const Reading& reading) {
+        if (!reading) {
+            m_binVertRead.reset();
+            SetRadioGroup(this, 0, kBinVertRadios);
+        }
+    }), &m_binVertRead);
     BindReading(names::kHPCThreshold, ReadingBinding::SliderGroup(m_hpcThreshold), &m_hpcThreshold);
     BindReading(names::kBrightnessLevel, ReadingBinding::SliderGroup(m_brightness), &m_brightness);
     struct Flag {
@@ -619,14 +631,15 @@ bool& CDlgImage::BinningWriteFlag()
     return s_bBinningWrite;
 }
 
-void CDlgImage::WriteBinning(const char* name, int value)
+bool CDlgImage::WriteBinning(const char* name, int value)
 {
     bool& busy = BinningWriteFlag();
     if (busy)
-        return;
+        return false;
     busy = true;
-    WriteParamInt(name, value, true);
+    const bool written = Written(WriteParamInt(name, value, true));
     busy = false;
+    return written;
 }
 
 // ---- Ping ----

@@ -113,8 +113,8 @@ protected:
     /// panel is being activated, else kept and written.
     virtual void OnBinningRadio(const char* name, int value);
     /// Writes a binning value for a radio (the panel owns the link's messages meanwhile);
-    /// nothing while another binning write of the class runs.
-    virtual void WriteBinning(const char* name, int value);
+    /// nothing while another binning write of the class runs. True when the camera took it.
+    virtual bool WriteBinning(const char* name, int value);
     /// The flag, shared by all panels of the class, that marks a binning write in progress.
     virtual bool& BinningWriteFlag();
 

@@ -472,8 +472,10 @@ void CDlgImageKelmir::OnBinningRadio(const char* name, int value)
 {
     // Taken while the panel is being activated too: a click on this panel is always a choice.
     const bool horizontal = std::strcmp(name, names::kBinHorzMode) == 0;
+    // A change the camera did not take stops here: its AOI stays as it is.
+    if (!WriteBinning(name, value))
+        return;
     (horizontal ? m_nBinHorzMode : m_nBinVertMode) = value;
-    WriteBinning(name, value);
     if (m_bDebugMode)
         return;
     ResetAxisAOI(horizontal);
@@ -485,17 +487,18 @@ bool& CDlgImageKelmir::BinningWriteFlag()
     return s_bBinningWrite;
 }
 
-void CDlgImageKelmir::WriteBinning(const char* name, int value)
+bool CDlgImageKelmir::WriteBinning(const char* name, int value)
 {
     bool& busy = BinningWriteFlag();
     if (busy || !m_pStorage)
-        return;
+        return false;
     busy = true;
     // The panel keeps listening: it hears its own binning change and resets the AOI from it.
     m_pStorage->SetErrorOwner(this);
-    SetCameraParamInt(name, value);
+    const bool written = Written(SetCameraParamInt(name, value));
     m_pStorage->SetErrorOwner(nullptr);
     busy = false;
+    return written;
 }
 
 // ---- changes made elsewhere ----
@@ -541,7 +544,8 @@ void CDlgImageKelmir::OnParamChanged(const _OrvStParam* param)
     if (horizontal || Is(param, names::kBinVertMode)) {
         // The radios as on the image panel, then the AOI of that axis.
         CDlgImage::OnParamChanged(param);
-        if (BinningRadioIndex(value) >= 0 && !m_bDebugMode) {
+        // The camera's mode handed back after a refused change: its AOI did not change.
+        if (BinningRadioIndex(value) >= 0 && !m_bDebugMode && !ShowingCameraValues()) {
             ResetAxisAOI(horizontal);
             UpdateAOIEnabling();
         }

@@ -57,7 +57,7 @@ protected:
     void OnVScroll(unsigned code, int pos, QWidget* scrollBar) override;
     int SetAOI(int record, int value) override;
     void OnBinningRadio(const char* name, int value) override;
-    void WriteBinning(const char* name, int value) override;
+    bool WriteBinning(const char* name, int value) override;
     bool& BinningWriteFlag() override;
 
     void OnBnClickedFFCEnable();

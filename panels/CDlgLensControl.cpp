@@ -313,8 +313,10 @@ void CDlgLensControl::MoveIrisToSlider()
     m_pStorage->RemoveParamChangedListener(names::kIrisStepValue, this);
     if (Written(SetCameraParamInt(names::kIrisStepValue, std::abs(current - target)))) {
         SendIrisCommand(current < target ? names::kIrisCloseStep : names::kIrisOpenStep);
-        // The operator's step stands again for the step buttons.
-        SetCameraParamInt(names::kIrisStepValue, m_nIrisStep);
+        // The operator's step stands again for the step buttons; one nobody read is not
+        // written back.
+        if (m_irisStepRead)
+            SetCameraParamInt(names::kIrisStepValue, m_nIrisStep);
     } else {
         // No move with the camera's old step: the slider goes back to where the iris stands.
         ShowIrisPosition();

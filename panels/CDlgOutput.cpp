@@ -200,6 +200,12 @@ std::int64_t CDlgOutput::Step() const
     return output::StepOf(m_gran.m_nValue);
 }
 
+double CDlgOutput::WidthMax() const
+{
+    // Without a period the width is bounded only by the longest period the camera takes.
+    return m_periodRead ? TimeBound(static_cast<double>(m_period)) : PeriodBounds().second;
+}
+
 std::pair<double, double> CDlgOutput::PeriodBounds() const
 {
     // The record bounds counts; on a coarser time base each count is a step of microseconds.
@@ -410,7 +416,7 @@ void CDlgOutput::InitPulseControls()
     const auto [periodMin, periodMax] = PeriodBounds();
     period->Init(kNumericStyle, this, periodMin, periodMax, static_cast<double>(m_period), 100, true, &m_scale,
                  &periodPopup);
-    width->Init(kNumericStyle, this, m_periodMin, TimeBound(static_cast<double>(m_period)),
+    width->Init(kNumericStyle, this, m_periodMin, WidthMax(),
                 static_cast<double>(m_width), 1, true, &m_scale, &widthPopup);
     // Only committed values are reported (1001).
     period->liveNotify = false;
@@ -481,14 +487,35 @@ void CDlgOutput::SetPulsePeriod(std::int64_t us, bool force, bool write)
             width->setEnabled(true);
     }
     EnableWidthByRange();
-    if (!write || !m_pStorage)
-        return;
-    // The period's own echo is not heard while both registers change.
-    m_pStorage->RemoveParamChangedListener(names::kPulsePeriod, this);
-    SetCameraParamInt(names::kPulsePeriod, output::RegisterOf(m_period, step));
-    if (capped)
+    if (write && capped)
         WriteParamInt(names::kPulseWidth, output::RegisterOf(m_width, step));
-    m_pStorage->AddParamChangedListener(names::kPulsePeriod, this);
+}
+
+void CDlgOutput::CommitPulsePeriod(std::int64_t us)
+{
+    const std::int64_t step = Step();
+    const std::int64_t p = output::Snap(us, step);
+    const Reading camera = KnownValue(names::kPulsePeriod);
+    if (m_periodRead && camera && output::ToMicroseconds(*camera, step) == p) {
+        SetPulsePeriod(p, true, false);  // the operator only passed over the camera's period
+        return;
+    }
+    // The period first: refused, the action stops (the width is neither cut nor written) and
+    // the camera's period, or no reading, is shown again.
+    if (!Written(WriteParamInt(names::kPulsePeriod, output::RegisterOf(p, step))))
+        return;
+    m_periodRead = true;
+    SetPulsePeriod(p, true, true);
+}
+
+void CDlgOutput::CommitPulseWidth(std::int64_t us)
+{
+    const std::int64_t step = Step();
+    const std::int64_t w = output::Snap(us, step);
+    const Reading camera = KnownValue(names::kPulseWidth);
+    const bool same = m_widthRead && camera && output::ToMicroseconds(*camera, step) == w;
+    m_widthRead = true;
+    SetPulseWidth(w, true, !same);
 }
 
 void CDlgOutput::SetPulseWidth(std::int64_t us, bool force, bool write)
@@ -537,7 +564,7 @@ void CDlgOutput::SetGranularity(int index, bool write)
     if (changed)
         SetPulsePeriod(period, false, false);
     if (OVNumericControl* widthCtl = Width()) {
-        widthCtl->SetRange(m_periodMin, TimeBound(static_cast<double>(m_period)));
+        widthCtl->SetRange(m_periodMin, WidthMax());
         widthCtl->SetStep(step);
         HoldLowerBoundAtStep(widthCtl);
     }
@@ -694,11 +721,9 @@ bool CDlgOutput::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
     }
     if (code == wnd::OVN_CHANGED) {
         if (id == IDC_WIDTH && Width()) {
-            m_widthRead = true;
-            SetPulseWidth(static_cast<std::int64_t>(std::trunc(Width()->value)), true, true);
+            CommitPulseWidth(static_cast<std::int64_t>(std::trunc(Width()->value)));
         } else if (id == IDC_PERIOD && Period()) {
-            m_periodRead = true;
-            SetPulsePeriod(static_cast<std::int64_t>(std::trunc(Period()->value)), true, true);
+            CommitPulsePeriod(static_cast<std::int64_t>(std::trunc(Period()->value)));
         } else {
             return false;
         }

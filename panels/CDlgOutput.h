@@ -124,6 +124,11 @@ private:
     void InitPulseControls();
     void SetPulsePeriod(std::int64_t us, bool force, bool write);
     void SetPulseWidth(std::int64_t us, bool force, bool write);
+    /// The operator's period or width: written unless it is the camera's known value.
+    void CommitPulsePeriod(std::int64_t us);
+    void CommitPulseWidth(std::int64_t us);
+    /// The width control's upper bound: the period, or the longest period while it is unread.
+    double WidthMax() const;
     void SetGranularity(int index, bool write);
     void ApplyFrameTimeLimit();
     void ShowPulseState();

@@ -45,7 +45,9 @@ constexpr const char* kBlanks = " \t";
 
 bool IsPathLine(const std::string& text)
 {
-    if (text.empty() || text.find_first_of(kBlanks) == 0 || text.find_last_of(kBlanks) == text.size() - 1)
+    // A line that starts with a byte-order mark would lose it when it is the first line again.
+    if (text.empty() || text.find_first_of(kBlanks) == 0 || text.find_last_of(kBlanks) == text.size() - 1
+        || text.starts_with("\xEF\xBB\xBF"))
         return false;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);

@@ -104,7 +104,6 @@ std::string LockName(const std::filesystem::path& target)
     return std::string("CorvelSettings.") + hash;
 }
 
-
 // How the file's bytes hold its text; a rewrite keeps it.
 enum class Encoding { Utf8, Utf8Mark, Utf16Le, Utf16Be };
 
@@ -124,6 +123,11 @@ bool DecodeText(const std::string& bytes, std::string& text, Encoding& encoding,
             for (std::size_t i = 0; i + 1 < little.size(); i += 2)
                 std::swap(little[i], little[i + 1]);
         text = WideToUtf8(Utf16LeBytesToWide(little.data(), little.size()));
+        // Half a surrogate pair would come back as another character at the next write.
+        if (WideToUtf16LeBytes(Utf8ToWide(text)) != little) {
+            why = "not valid UTF-16";
+            return false;
+        }
     } else if (startsWith("\xEF\xBB\xBF", 3)) {
         encoding = Encoding::Utf8Mark;
         text = bytes.substr(3);
@@ -577,6 +581,10 @@ bool ProfileSettings::Modify(Change&& change)
     IniLines lines(cache_->body);
     change(lines);
     std::string body = lines.Text();
+    // A name or value that is no UTF-8 text cannot go into a UTF-16 file as it is.
+    const bool utf16 = cache_->encoding == Encoding::Utf16Le || cache_->encoding == Encoding::Utf16Be;
+    if (utf16 && WideToUtf8(Utf8ToWide(body)) != body)
+        return false;
     auto fresh = NewIni();
     if (fresh->LoadData(lines.ReaderText()) < 0) {
         cache_->Invalidate();

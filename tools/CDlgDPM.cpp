@@ -337,9 +337,12 @@ void CDlgDPM::OnTimer()
 {
     QElapsedTimer elapsed;
     elapsed.start();
+    // Each phase of an add is shown before the next one starts.
+    const dpm::Phase phase = m_engine.CurrentPhase();
     do
         m_engine.Tick();
-    while (m_engine.Busy() && !m_engine.StepFailing() && elapsed.elapsed() < kTickBudgetMs);
+    while (m_engine.Busy() && !m_engine.StepFailing() && m_engine.CurrentPhase() == phase &&
+           elapsed.elapsed() < kTickBudgetMs);
     ShowEngine();
 }
 

@@ -397,16 +397,17 @@ AddResult DefectMapEngine::StartAdd(std::uint32_t x, std::uint32_t y)
     const SpaceInfo other = *SpaceOf(m_space ^ 1, m_large);
     m_otherFirst = other.firstPage;
     m_otherEnd = other.endPage;
-    m_otherBottomUp = other.bottomUpPage;
-    m_readBackJumped = false;
-    m_ownSpaceChecked = false;
     m_stepFailing = false;
     m_eraseStarted = false;
-    m_page = m_otherFirst;
-    const int spacePages = space.endPage - space.firstPage;
-    const int otherPages = other.endPage - other.firstPage;
+    m_restoring = false;
+    m_pageTries = 0;
+    // The whole sector is read first, both halves: the other list is kept from it, and a new
+    // list that does not go in leaves the sector as it was read.
+    m_old.assign(m_layout.sectorLength, 0);
+    m_page = 0;
+    const int sectorPages = static_cast<int>(m_layout.sectorLength / flash::kPageBytes);
     m_progressPos = 0;
-    m_progressMax = otherPages + 1 + spacePages + otherPages;
+    m_progressMax = sectorPages + 1 + sectorPages;
     m_phase = Phase::ReadingBack;
     return AddResult::Started;
 }
@@ -416,14 +417,8 @@ bool DefectMapEngine::SpaceHoldsHiddenList()
     const SpaceInfo space = *SpaceOf(m_space, m_large);
     // The word before the bottom-up page ends a top-down list there, and a list follows it.
     const std::uint32_t start = static_cast<std::uint32_t>(space.bottomUpPage) * flash::kPageBytes;
-    std::vector<std::uint8_t> words(8);
-    if (!m_flash.ReadFlashWords(m_layout.sector, words.data(), start - 4, start + 4)) {
-        FinishAdd(camera::FormatText("The pixel was not added: reading page #%d of %s failed (%s). Nothing was erased.",
-                                     space.bottomUpPage, space.name, m_flash.LastError().c_str()));
-        return true;
-    }
-    const std::uint32_t after = WordAt(words, 4);
-    if (WordAt(words, 0) != 0 || after == 0 || after == kErasedWord)
+    const std::uint32_t after = WordAt(m_old, start);
+    if (WordAt(m_old, start - 4) != 0 || after == 0 || after == kErasedWord)
         return false;
     FinishAdd(camera::FormatText("The pixel was not added: %s holds a bottom-up list from page #%d, which is not shown "
                                  "on this configuration, and writing the space would lose it. Nothing was erased.",
@@ -433,39 +428,26 @@ bool DefectMapEngine::SpaceHoldsHiddenList()
 
 void DefectMapEngine::ReadBackPage()
 {
-    if (!m_large && !m_ownSpaceChecked) {
-        // The space is written from the list: a bottom-up list the list does not show (the
-        // download terminal writes one on more configurations) would be lost.
-        m_ownSpaceChecked = true;
-        if (SpaceHoldsHiddenList())
+    const int sectorPages = static_cast<int>(m_layout.sectorLength / flash::kPageBytes);
+    if (m_page < sectorPages) {
+        const std::uint32_t start = static_cast<std::uint32_t>(m_page) * flash::kPageBytes;
+        if (!m_flash.ReadFlashWords(m_layout.sector, m_old.data() + start, start, start + flash::kPageBytes)) {
+            FinishAdd(camera::FormatText("The pixel was not added: reading page #%d of %s failed (%s). Nothing was "
+                                         "erased.",
+                                         m_page, flash::SectorName(m_layout.sector), m_flash.LastError().c_str()));
             return;
-    }
-    if (m_page >= m_otherEnd) {
-        m_phase = Phase::Erasing;
-        return;
-    }
-    const std::uint32_t start = static_cast<std::uint32_t>(m_page) * flash::kPageBytes;
-    if (!m_flash.ReadFlashWords(m_layout.sector, m_buffer.data() + start, start, start + flash::kPageBytes)) {
-        FinishAdd(camera::FormatText("The pixel was not added: reading back page #%d of the other list failed (%s). "
-                                     "Nothing was erased.",
-                                     m_page, m_flash.LastError().c_str()));
-        return;
-    }
-    m_progressPos = m_page - m_otherFirst + 1;
-    const std::uint32_t first = WordAt(m_buffer, start);
-    if (first == 0 || first == kErasedWord) {
-        // The list ends on this page. A bottom-up list may follow, once and only further on;
-        // it is kept even where this editor shows none (the download terminal writes one on
-        // more configurations than this editor counts as large). Pages not read stay 0.
-        if (m_readBackJumped || m_page >= m_otherBottomUp) {
-            m_phase = Phase::Erasing;
-        } else {
-            m_readBackJumped = true;
-            m_page = m_otherBottomUp;
         }
+        m_progressPos = ++m_page;
         return;
     }
-    ++m_page;
+    // The space is written from the list: a bottom-up list the list does not show would be lost.
+    if (!m_large && SpaceHoldsHiddenList())
+        return;
+    // The other half goes back as it was read, byte for byte.
+    const auto from = static_cast<std::ptrdiff_t>(m_otherFirst) * flash::kPageBytes;
+    const auto to = static_cast<std::ptrdiff_t>(m_otherEnd) * flash::kPageBytes;
+    std::copy(m_old.begin() + from, m_old.begin() + to, m_buffer.begin() + from);
+    m_phase = Phase::Erasing;
 }
 
 void DefectMapEngine::Erase()
@@ -476,7 +458,7 @@ void DefectMapEngine::Erase()
     // have restarted meanwhile.
     if (!m_eraseStarted || m_stepFailing) {
         if (!m_eraseStarted)
-            m_progressPos = m_otherEnd - m_otherFirst;
+            m_progressPos = static_cast<int>(m_layout.sectorLength / flash::kPageBytes);
         m_eraseStarted = true;
         if ((m_stepFailing && !m_flash.SetSupervisorMode(true)) || !m_flash.StartErase(m_layout.sector))
             progress = flash::FlashAccess::EraseProgress::Failed;
@@ -499,7 +481,9 @@ void DefectMapEngine::Erase()
     if (progress == flash::FlashAccess::EraseProgress::Busy)
         return;
     if (progress == flash::FlashAccess::EraseProgress::Failed) {
-        FinishAdd(camera::FormatText("The pixel was not added: erasing %s failed (%s). Nothing was programmed.",
+        FinishAdd(camera::FormatText(m_restoring ? "Erasing %s again failed (%s): the sector is left as the failed "
+                                                   "programming left it, and the lists of both spaces may be lost."
+                                                 : "The pixel was not added: erasing %s failed (%s). Nothing was programmed.",
                                      flash::SectorName(m_layout.sector), m_flash.LastError().c_str()));
         return;
     }
@@ -523,9 +507,18 @@ void DefectMapEngine::ProgramPage()
         return;
     }
     const std::uint32_t start = static_cast<std::uint32_t>(m_page) * flash::kPageBytes;
+    const std::vector<std::uint8_t>& source = m_restoring ? m_old : m_buffer;
     // Supervisor mode again after a failure: the camera may have restarted meanwhile.
-    if ((m_stepFailing && !m_flash.SetSupervisorMode(true)) ||
-        !m_flash.WriteFlashPage(m_layout.sector, m_page, m_buffer.data() + start)) {
+    if (((m_stepFailing || m_pageTries > 0) && !m_flash.SetSupervisorMode(true)) ||
+        !m_flash.WriteFlashPage(m_layout.sector, m_page, source.data() + start)) {
+        if (!m_restoring) {
+            // Programming the same bytes again is harmless (flash only clears bits): a few
+            // tries, then the sector goes back to what was read from it.
+            if (++m_pageTries < kPageTries)
+                return;
+            StartRestore();
+            return;
+        }
         // The lists of both halves are held only here now: the page is tried again until the
         // camera takes it, or the operator gives it up (GiveUpFailingStep).
         m_stepFailing = true;
@@ -538,8 +531,23 @@ void DefectMapEngine::ProgramPage()
         m_stepFailing = false;
         SetAddingWait();
     }
+    m_pageTries = 0;
     ++m_progressPos;
     ++m_page;
+}
+
+void DefectMapEngine::StartRestore()
+{
+    AddError(camera::FormatText("The pixel was not added: programming page #%d of %s failed %d times (%s). The sector "
+                                "is erased again and written back as it was read.",
+                                m_page, flash::SectorName(m_layout.sector), kPageTries, m_flash.LastError().c_str()));
+    m_restoring = true;
+    m_pageTries = 0;
+    m_eraseStarted = false;
+    m_stepFailing = false;
+    m_phase = Phase::Erasing;
+    m_progressPos = static_cast<int>(m_layout.sectorLength / flash::kPageBytes);
+    SetWait(camera::FormatText("Writing %s back as it was.\nWait please...", flash::SectorName(m_layout.sector)));
 }
 
 void DefectMapEngine::SetAddingWait()
@@ -594,6 +602,9 @@ void DefectMapEngine::FinishAdd(const std::string& error)
         AddError("Leaving supervisor mode failed: " + m_flash.LastError());
     m_buffer.clear();
     m_buffer.shrink_to_fit();
+    m_old.clear();
+    m_old.shrink_to_fit();
+    m_restoring = false;
     m_phase = Phase::Idle;
     BeginRead(m_space, true);
 }

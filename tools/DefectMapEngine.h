@@ -1,7 +1,8 @@
 // The bad pixel map editor's engine: reads one space of the camera's parameter flash (a defect
 // list, a flat-field table or the AFE image) into the rows of the editor's list, adds one
-// defective pixel to a defect space (the other half of the sector is read back, both lists are
-// encoded, the sector is erased and every page programmed again, then the space is read anew)
+// defective pixel to a defect space (the whole sector is read, both lists are encoded, the
+// sector is erased and every page programmed again, then the space is read anew; a page that
+// does not go in after a few tries has the sector erased again and written back as it was read)
 // and writes the list as a defect table file. Work goes one flash page per Tick(), so the
 // window that drives it keeps repainting and shows the progress. No Qt.
 #pragma once
@@ -56,6 +57,10 @@ inline constexpr const char* kSeparatorMark = "====";
 
 /// Pages the AFE image is divided into, one section each.
 inline constexpr int kAfeSlicePages = 32;
+
+/// A page of the new list the camera does not program is tried this often in all; then the
+/// sector is erased again and written back as it was read.
+inline constexpr int kPageTries = 3;
 
 /// The file text of a list: the comment and ":Table" line, then one "X,Y,C" line per row (CR
 /// LF ends); the separator row gives the comment and ":Table_BottomUp" instead. A defect
@@ -152,6 +157,8 @@ private:
     bool SpaceHoldsHiddenList();
     void Erase();
     void ProgramPage();
+    /// The new list does not go in: the sector is erased again and written back as it was read.
+    void StartRestore();
     /// Ends the running phase: leaves supervisor mode, records `error` (if any).
     void Finish(const std::string& error);
     /// A defect list read to its end: only such a list may be written back.
@@ -189,9 +196,10 @@ private:
     // Adding.
     defect::SpaceLayout m_layout;
     std::vector<std::uint8_t> m_buffer;
-    int m_otherFirst = 0, m_otherEnd = 0, m_otherBottomUp = 0;
-    bool m_readBackJumped = false;
-    bool m_ownSpaceChecked = false;
+    int m_otherFirst = 0, m_otherEnd = 0;
+    std::vector<std::uint8_t> m_old;  ///< the sector as read before the erase, both halves
+    bool m_restoring = false;         ///< the new list did not go in: m_old is written back
+    int m_pageTries = 0;              ///< failed tries of the current page of the new list
     bool m_stepFailing = false;  ///< the erase, or the page at m_page, was not taken: tried again
     std::string m_stepError;
     bool m_eraseStarted = false;

@@ -83,11 +83,13 @@ bool FlashAccess::Command(std::uint8_t op, int sector, std::uint8_t b1, std::uin
     return result == 0 || FailResult(what, result);
 }
 
-bool FlashAccess::WaitReady(const char* what)
+bool FlashAccess::WaitReady(const char* what, bool judgeBits)
 {
     for (int i = 0; i < kBusyPollLimit; ++i) {
         const int result = m_link.SendFlashCommand(kStatusRead.data(), static_cast<std::uint32_t>(kStatusRead.size()));
         if (result == 0)
+            return true;
+        if (!judgeBits && (result == protocol::kFlashBit1 || result == protocol::kFlashBit2))
             return true;
         if (result != protocol::kFlashBit0)
             return FailResult(what, result);
@@ -190,8 +192,10 @@ bool FlashAccess::WriteFlashPage(int sector, int page, const std::uint8_t* src)
     const int result = m_link.SendFlashCommand(block.data(), static_cast<std::uint32_t>(block.size()));
     if (result != 0)
         return FailResult("write", result);
-    return WaitReady("write") && Command(protocol::kFlashProgram, sector, static_cast<std::uint8_t>(page), 0, "write") &&
-           WaitReady("write");
+    // The page block is no flash command: failure bits read after it are the last command's
+    // (they stay until the next one), so that poll only waits out busy.
+    return WaitReady("write", false) &&
+           Command(protocol::kFlashProgram, sector, static_cast<std::uint8_t>(page), 0, "write") && WaitReady("write");
 }
 
 }  // namespace flash

@@ -65,9 +65,10 @@ public:
 
 private:
     bool Command(std::uint8_t op, int sector, std::uint8_t b1, std::uint8_t b0, const char* what);
-    /// Polls the status without a pause while it reads busy; false on failure bits, a
-    /// refusal, a lost exchange or too many busy answers.
-    bool WaitReady(const char* what);
+    /// Polls the status without a pause while it reads busy; false on a refusal, a lost
+    /// exchange or too many busy answers, and on failure bits when `judgeBits` (after a flash
+    /// command; after a page block they are an earlier command's).
+    bool WaitReady(const char* what, bool judgeBits = true);
     bool Fail(std::string text);
     /// Fails with the text of a link or flash status result.
     bool FailResult(const char* what, int result);

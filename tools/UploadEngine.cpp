@@ -84,8 +84,13 @@ StartResult UploadEngine::Start(int type, const std::string& path, bool largeSen
     m_closeAttempts = 0;
     m_command = 0;
     m_byteIndex = 0;
-    m_page = m_target.readBackFirst;
-    m_lastPage = IsDefectType(type) ? m_target.readBackEnd : m_target.writePages;
+    m_pageTries = 0;
+    m_restoring = m_eraseAgain = false;
+    // A defect table reads the whole sector first: the half it keeps, and the half it replaces,
+    // so that a table that cannot be written leaves the sector as it was.
+    m_page = 0;
+    m_lastPage = m_target.writePages;
+    m_oldBytes.assign(IsDefectType(type) ? m_target.bufferLength : 0, 0);
     // The bar counts the pages of the running phase: a read-back that starts at page 128 starts empty.
     m_progressMax = m_lastPage - m_page;
     m_progressPos = 0;
@@ -194,6 +199,13 @@ std::string UploadEngine::DescribeSector() const
         if (IsKeptPage(p))
             keptLost.push_back(p);
     }
+    if (m_restoring) {
+        if (erased.empty())
+            return Format("%s is written back as it was: the new table did not go in.", sector);
+        return Format("%s is left partly written back: pages %s are erased and lose what they held; the new table did "
+                      "not go in.",
+                      sector, PageRanges(erased).c_str());
+    }
     if (erased.empty())
         return Format("%s is programmed in full.", sector);
     std::string text = erased.size() == m_programmed.size()
@@ -228,6 +240,10 @@ std::string UploadEngine::StopConsequence() const
     }
     if (Retrying()) {
         const std::vector<int> left(m_writeBack.begin() + static_cast<std::ptrdiff_t>(m_writeBackNext), m_writeBack.end());
+        if (m_restoring)
+            return Format("%s is being written back as it was read, and the camera does not take pages %s back (%s). "
+                          "Stopping now loses them.",
+                          sector, PageRanges(left).c_str(), m_flash.LastError().c_str());
         return Format("%s is erased, and the camera does not take the half read back to keep (%s) back: pages %s are "
                       "not written yet (%s). Stopping now loses them.",
                       sector, KeptPagesText().c_str(), PageRanges(left).c_str(), m_flash.LastError().c_str());
@@ -346,8 +362,8 @@ void UploadEngine::ReadPage()
         }
         const int p = m_page;
         const std::uint32_t offset = static_cast<std::uint32_t>(p % 256) * kPageSize;
-        if (!m_flash.ReadFlashWords(m_target.sector, m_image.bytes.data() + static_cast<std::size_t>(p) * kPageSize,
-                                    offset, offset + kPageSize)) {
+        if (!m_flash.ReadFlashWords(m_target.sector, m_oldBytes.data() + static_cast<std::size_t>(p) * kPageSize, offset,
+                                    offset + kPageSize)) {
             Trace("ReadPages", "Kill ReadPages. Read Error");
             EndWithState(Format("Reading page #%d failed: %s. Operation aborted.\r\n", p, m_flash.LastError().c_str()),
                          true);
@@ -356,9 +372,13 @@ void UploadEngine::ReadPage()
         Add(Format("Data has been read from page #%d\r\n", p));
         m_page = p + 1;
         SetKb(m_kbTotal - (m_lastPage - p - 1) * 0.25);
-        m_progressPos = m_page - m_target.readBackFirst;
+        m_progressPos = m_page;
     }
     if (m_page >= m_lastPage) {
+        // The new image keeps the half read back to keep as the camera held it.
+        const auto from = static_cast<std::ptrdiff_t>(m_target.readBackFirst) * kPageSize;
+        const auto to = static_cast<std::ptrdiff_t>(m_target.readBackEnd) * kPageSize;
+        std::copy(m_oldBytes.begin() + from, m_oldBytes.begin() + to, m_image.bytes.begin() + from);
         Trace("ReadPages", "Set Timer m_bLoad = 1");
         m_phaseStarted = false;
         Add("Reading is done\r\n\r\n");
@@ -372,9 +392,10 @@ void UploadEngine::EraseSector()
     const char* sector = flash::SectorName(m_target.sector);
     bool failed = false;
     // After a lost answer the erase is sent again: the camera may have restarted meanwhile.
-    if (!m_eraseSent || m_retrying) {
+    if (!m_eraseSent || m_retrying || m_eraseAgain) {
         if (!m_eraseSent)
             Add(Format("Erasing %s before programming...\r\n\r\n", sector));
+        m_eraseAgain = false;
         if (!m_flash.SetSupervisorMode(true)) {
             failed = true;
         } else {
@@ -416,6 +437,19 @@ void UploadEngine::EraseSector()
         return;
     }
     m_erased = true;
+    if (m_restoring) {
+        // Every page goes back as it was read.
+        Add(Format("%s is erased again\r\n", sector));
+        m_programmed.assign(m_programmed.size(), false);
+        m_writeBack.clear();
+        for (int p = 0; p < static_cast<int>(m_programmed.size()); ++p)
+            m_writeBack.push_back(p);
+        m_writeBackNext = 0;
+        m_state = UploadState::WritingBack;
+        m_progressMax = static_cast<int>(m_writeBack.size());
+        m_progressPos = 0;
+        return;
+    }
     m_page = 0;
     m_lastPage = PagesToWrite(m_type, m_target, m_image);
     m_programmed.assign(static_cast<std::size_t>(m_lastPage), false);
@@ -441,24 +475,26 @@ void UploadEngine::WritePage()
 {
     const char* sector = flash::SectorName(m_target.sector);
     if (m_page < m_lastPage) {
-        if (m_page == 0) {
+        const int p = m_page;
+        // Supervisor mode again after a failure: the camera may have restarted meanwhile.
+        if (p == 0 || m_pageTries > 0) {
             if (!m_flash.SetSupervisorMode(true)) {
-                Add("Error on SetSupervisorMode\r\n\r\n");
-                EndWithState(m_flash.LastError() + ".\r\n", false);
+                if (p == 0 && m_pageTries == 0)
+                    Add("Error on SetSupervisorMode\r\n\r\n");
+                PageFailed(p);
                 return;
             }
-            Add(Format("Writing of %d pages to %s...\r\n\r\n", m_lastPage, sector));
         }
-        const int p = m_page;
+        if (!m_phaseStarted) {
+            Add(Format("Writing of %d pages to %s...\r\n\r\n", m_lastPage, sector));
+            m_phaseStarted = true;
+        }
         const std::uint8_t* data = m_image.bytes.data() + static_cast<std::size_t>(p) * kPageSize;
         if (!m_flash.WriteFlashPage(m_target.sector, p % 256, data)) {
-            AppendWritePages(Format("sector=%i, page=%i - write failed\n", m_target.sector, p % 256));
-            Trace("WritePages", "Kill WritePages. Write Error");
-            Add(Format("Writing page #%d failed: %s.\r\n", p, m_flash.LastError().c_str()));
-            // The pages read back to keep are tried all the same: one failed page need not lose them.
-            WriteBackOrStop("Operation aborted.\r\n", true);
+            PageFailed(p);
             return;
         }
+        m_pageTries = 0;
         std::string line = Format("sector=%i, page=%i, buffSize=%i, data: ", m_target.sector, p % 256,
                                   static_cast<int>(kPageSize));
         for (int i = 0; i < 16; ++i)
@@ -477,11 +513,42 @@ void UploadEngine::WritePage()
     }
 }
 
+void UploadEngine::PageFailed(int page)
+{
+    const std::string cause = m_flash.LastError();
+    AppendWritePages(Format("sector=%i, page=%i - write failed\n", m_target.sector, page % 256));
+    if (++m_pageTries < kPageTries) {
+        // Programming a page again with the same bytes is harmless: flash only clears bits.
+        Add(Format("Writing page #%d failed: %s. Trying it again (%d of %d).\r\n", page, cause.c_str(), m_pageTries + 1,
+                   kPageTries));
+        return;
+    }
+    m_pageTries = 0;
+    Trace("WritePages", "Kill WritePages. Write Error");
+    Add(Format("Writing page #%d failed: %s.\r\n", page, cause.c_str()));
+    if (!IsDefectType(m_type)) {
+        EndWithState("Operation aborted.\r\n", true);
+        return;
+    }
+    // The new table does not go in: the sector goes back to what was read from it, both halves.
+    Add(Format("The new table did not go in: %s is erased again and written back as it was read (pages 0-%d).\r\n",
+               flash::SectorName(m_target.sector), static_cast<int>(m_programmed.size()) - 1));
+    m_restoring = true;
+    m_erased = false;
+    m_eraseAgain = true;
+    m_stopping = true;
+    m_stopClosing = "Operation aborted.\r\n";
+    m_stopLeavesSupervisor = true;
+    SetRetrying(false);
+    m_state = UploadState::Erasing;
+}
+
 void UploadEngine::WriteBackPage()
 {
     if (m_writeBackNext < m_writeBack.size()) {
         const int p = m_writeBack[m_writeBackNext];
-        const std::uint8_t* data = m_image.bytes.data() + static_cast<std::size_t>(p) * kPageSize;
+        const std::vector<std::uint8_t>& source = m_restoring ? m_oldBytes : m_image.bytes;
+        const std::uint8_t* data = source.data() + static_cast<std::size_t>(p) * kPageSize;
         // Supervisor mode again after a failure: the camera may have restarted meanwhile.
         const bool enter = m_writeBackNext == 0 || m_retrying;
         if ((enter && !m_flash.SetSupervisorMode(true)) || !m_flash.WriteFlashPage(m_target.sector, p % 256, data)) {

@@ -1,9 +1,12 @@
 // The download terminal's engine: one table file programmed into one flash sector page by
 // page, or a register-command file replayed command by command, each step on a tick of the
-// window's timer. Defect tables first read back the half of the sector they do not replace,
-// then the sector is erased and every page programmed again. The type, sector and page range
-// are fixed at Start. Cancel stops between steps; once the sector is erased, a stop first
-// programs again the half that was read back to be kept, so no stop loses it. An erase the
+// window's timer. Defect tables first read the whole sector (the half they keep and the half
+// they replace), then the sector is erased and every page programmed again. The type, sector
+// and page range are fixed at Start. A page the camera does not program (its supervisor step
+// included) is tried again a few times; a defect table that still does not go in is followed
+// by a second erase and the sector written back as it was read. Cancel stops between steps;
+// once the sector is erased, a stop first programs again the half that was read back to be
+// kept, so no stop loses it. An erase the
 // camera does not answer, and a kept page it does not take, are tried again until it does or
 // the operator gives them up. Every stop and failure ends the log with the state the sector
 // was left in. A register file stopped half-way (Cancel, refusals, a lost answer) that had
@@ -38,6 +41,9 @@ inline constexpr int kRetryMs = 1000;
 /// The lines that take the camera back to normal mode after a stopped register file are tried
 /// this often before the run ends without them.
 inline constexpr int kCloseAttempts = 4;
+/// A page of the new table the camera does not program is tried this often in all; then a
+/// defect sector is erased again and written back as it was read.
+inline constexpr int kPageTries = 3;
 
 /// WritingBack: a stop after the erase programs the half read back to be kept, then ends.
 /// Closing: a register file stopped half-way takes the camera back to normal mode, then ends.
@@ -115,6 +121,9 @@ private:
     void EraseSector();
     void WritePage();
     void WriteBackPage();
+    /// A page of the write phase (or its supervisor step) failed: tried again, then the
+    /// write-back of the sector as it was read (defect tables) or the end of the run.
+    void PageFailed(int page);
     void ReplayCommand();
     /// Ends a register file with `closing`; first, when its lines left supervisor mode or the
     /// error checking off, the closing phase (after a pause when the channel just failed).
@@ -161,6 +170,10 @@ private:
     std::string m_stopClosing;            ///< the log line that ends the run after the write-back
     bool m_stopLeavesSupervisor = false;
     std::vector<bool> m_programmed;       ///< pages of the write phase programmed so far
+    std::vector<std::uint8_t> m_oldBytes; ///< a defect sector as read before the erase, both halves
+    int m_pageTries = 0;                  ///< failed tries of the current page
+    bool m_restoring = false;             ///< the new table did not go in: the old sector is written back
+    bool m_eraseAgain = false;            ///< the restore's erase is still to be sent
     std::vector<int> m_writeBack;         ///< kept pages still to program on a stop
     std::size_t m_writeBackNext = 0;
     bool m_retrying = false;              ///< the last try of the erase or a kept page failed

@@ -719,7 +719,10 @@ TEST_F(MainWindowCommandsTest, CameraSpaceFaultsStrandNothingAndTell)
     answers = {file.string()};
     ASSERT_TRUE(Trigger(cmd::kSaveToFile));
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(emu.Frames().size(), 1u) << "one read, not one per register";
+    std::size_t reads = 0;
+    for (const emu::FrameRecord& f : emu.Frames())
+        reads += f.bytes != Bytes{0x52, 0x60, 0x0C};  // the link's proofs of step aside
+    EXPECT_EQ(reads, 1u) << "one read, not one per register";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("The camera stopped answering: "), std::string::npos) << boxes[0];
 }

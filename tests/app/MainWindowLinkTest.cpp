@@ -717,6 +717,142 @@ TEST_F(MainWindowLinkTest, BaudMenuTicksOnlyTheRateInUse)
     }
 }
 
+// Example failure: Set Baud Rate to a rate the host's serial library cannot use tells the camera
+// first; the camera moves, the host stays, the new rate is ticked, nothing is said, and the camera
+// cannot be reached until it is power-cycled.
+TEST_F(MainWindowLinkTest, BaudRateTheHostCannotUseIsNotSentAndACameraLeftAloneIsSaid)
+{
+    CCorvel_5Dlg& w = MakeWindow();
+    StartOnLibraryPort(w);
+    const int inUse = w.m_nBaudIndex;
+    auto ticked = [&] {
+        std::vector<int> items;
+        for (int i = 0; i < cmd::kBaudItems; ++i)
+            if (w.Menu().IsChecked(cmd::kBaud9600 + i))
+                items.push_back(i);
+        return items;
+    };
+    const std::uint16_t rateRegister = AddressOf("BaudRate");
+    auto rateWrites = [&] {
+        int writes = 0;
+        for (const emu::FrameRecord& f : emu.Frames())
+            writes += f.bytes.size() == 7 && f.bytes[0] == 0x57 && ((f.bytes[1] << 8) | f.bytes[2]) == rateRegister;
+        return writes;
+    };
+
+    // The host's library lacks 57600 (index 3): the camera is not told.
+    emu.SetSupportedRates(0x1F & ~0x08u);
+    emu.ClearFrames();
+    boxes.clear();
+    ASSERT_TRUE(w.OnCommand(static_cast<wnd::WPARAM>(cmd::kBaud9600 + 3), 0));
+    EXPECT_EQ(rateWrites(), 0);
+    EXPECT_EQ(emu.CameraBaud(), 115200);
+    EXPECT_EQ(ticked(), std::vector<int>{inUse});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("cannot run at 57600 baud"), std::string::npos) << boxes[0];
+    PollAll(w);
+    EXPECT_TRUE(w.Connected()) << "the camera still answers at its rate";
+
+    // The host says it can, then fails to switch: the camera moved alone. The operator is told
+    // both rates, no rate is ticked, and the reconnect search finds the camera at its new rate.
+    emu.SetSupportedRates(0x1F);
+    emu.FailNext("clSetBaudRate", clser::kErrBaudRateNotSupported);
+    emu.FailNext("clSetBaudRate", clser::kErrBaudRateNotSupported);
+    boxes.clear();
+    ASSERT_TRUE(w.OnCommand(static_cast<wnd::WPARAM>(cmd::kBaud9600 + 2), 0));
+    EXPECT_EQ(emu.CameraBaud(), 38400);
+    EXPECT_TRUE(ticked().empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("now runs at 38400 baud"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("stays at 115200 baud"), std::string::npos) << boxes[0];
+    EXPECT_EQ(w.m_Link.Step(), LinkStep::Lost);
+    PollAll(w);
+    EXPECT_FALSE(w.Connected());
+    for (int tick = 0; tick < 12 && !w.Connected(); ++tick)
+        PollAll(w);
+    EXPECT_TRUE(w.Connected()) << "found again at the rate it moved to";
+    EXPECT_EQ(w.m_Link.m_nBaudRate, 38400);
+    EXPECT_EQ(ticked(), std::vector<int>{2});
+}
+
+// Example failure: the camera is lost in the middle of a tick and every panel's live read times
+// out in turn (1.7 s on the Kelmir camera with debug values); the About box opened right after
+// then reads the lost camera again.
+TEST_F(MainWindowLinkTest, LiveReadsStopAtTheFirstReadThatLosesTheCamera)
+{
+    CCorvel_5Dlg& w = MakeWindow();
+    StartOnLibraryPort(w);
+    SetLiveValues();
+    PollAll(w);
+    ASSERT_TRUE(w.Connected());
+
+    // "FrameTime" still answers; from the next frame on nothing does.
+    emu.ClearFrames();
+    emu.SetAddressFault(AddressOf("ImageWidth"), {emu::FaultKind::Silence});
+    emu.SetAddressFault(AddressOf("Ping"), {emu::FaultKind::Silence});
+    for (const char* name : {"ImageHeight", "Exposure", "Temperature"})
+        emu.SetAddressFault(AddressOf(name), {emu::FaultKind::Silence});
+    w.OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
+    EXPECT_FALSE(w.Connected());
+    EXPECT_EQ(w.m_Link.Step(), LinkStep::Lost);
+    // After the lost read only the link's own "Ping" proofs went out: no panel read.
+    const std::uint16_t ping = AddressOf("Ping");
+    std::vector<std::uint16_t> others;
+    bool afterLost = false;
+    for (const emu::FrameRecord& f : emu.Frames()) {
+        const std::uint16_t a = static_cast<std::uint16_t>((f.bytes[1] << 8) | f.bytes[2]);
+        if (a == AddressOf("ImageWidth")) {
+            afterLost = true;
+            continue;
+        }
+        if (afterLost && a != ping)
+            others.push_back(a);
+    }
+    EXPECT_TRUE(others.empty()) << others.size() << " reads after the lost one";
+
+    // Back again; then a panel's read loses it between two ticks, and About is opened.
+    for (const char* name : {"ImageWidth", "Ping", "ImageHeight", "Exposure", "Temperature"})
+        emu.SetAddressFault(AddressOf(name), {emu::FaultKind::None});
+    for (int tick = 0; tick < 12 && !w.Connected(); ++tick)
+        PollAll(w);
+    ASSERT_TRUE(w.Connected());
+    emu.SetCameraBaud(4800);
+    std::int64_t value = 0;
+    EXPECT_NE(w.m_Link.GetParamInt("Exposure", &value), 0);
+    ASSERT_EQ(w.m_Link.Step(), LinkStep::Lost);
+    const std::uint64_t written = w.m_Link.BytesWritten();
+    QTimer::singleShot(0, [&] {
+        if (auto* box = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    w.OnAbout();
+    EXPECT_EQ(w.m_Link.BytesWritten(), written) << "About reads nothing of a camera known to be lost";
+}
+
+// Example failure: the exposure register answering 200 ms late makes every poll lose the
+// camera, identify it again and rebuild the configuration, every two seconds without end.
+TEST_F(MainWindowLinkTest, ARegisterAnsweringLateShowsNoReadingAndKeepsTheCamera)
+{
+    CCorvel_5Dlg& w = MakeWindow();
+    StartOnLibraryPort(w);
+    int rebuilds = 0;
+    w.m_onRebuildStarted = [&] { ++rebuilds; };
+    SetLiveValues();
+    emu.SetDelay(AddressOf("Exposure"), 200);
+    for (int tick = 0; tick < 4; ++tick) {
+        PollAll(w);
+        EXPECT_TRUE(w.Connected());
+        EXPECT_EQ(w.m_CameraInfo.exposure, kDashes);
+        EXPECT_EQ(w.m_CameraInfo.temperature, "25.00");
+        EXPECT_EQ(w.m_CameraInfo.frameTime, "40.000");
+        EXPECT_EQ(w.m_CameraInfo.imageSize, "640x480");
+    }
+    EXPECT_EQ(rebuilds, 0);
+    emu.SetDelay(AddressOf("Exposure"), 0);
+    PollAll(w);
+    ExpectLiveValues(w);
+}
+
 // Example failure: the power-protection warning of a main window at the screen's edge opens
 // partly off the screen (at x = -24).
 TEST_F(MainWindowLinkTest, WarningLiesWhollyOnTheScreen)

@@ -200,15 +200,13 @@ TEST_F(LibraryChannelTest, PendingInputIsDiscardedWithOrWithoutTheFlushEntry)
         link->SetPortIndex(0);
         ASSERT_EQ(link->Init(path), 0);
         ASSERT_EQ(link->m_bPortOpen, 1);
-        const std::uint32_t start = camera.NowMs();
-
         camera.ScriptFault(0x0100, {emu::FaultKind::Doubled, 0, 0, 0, 0});
         std::uint8_t bytes[4] = {};
         ASSERT_EQ(link->ReadRegisterBytes(0x0100, bytes), 0);
         EXPECT_EQ(Bytes(bytes, bytes + 4), (Bytes{0x11, 0x22, 0x33, 0x44}));
         ASSERT_EQ(link->ReadRegisterBytes(0x0104, bytes), 0);
         EXPECT_EQ(Bytes(bytes, bytes + 4), (Bytes{0x55, 0x66, 0x77, 0x88}));
-        EXPECT_EQ(camera.NowMs(), start) << "nothing waited for bytes that were not there";
+        EXPECT_EQ(link->Step(), LinkStep::InStep);
         link->Close();
     }
 }

@@ -259,8 +259,9 @@ TEST_P(IdentificationTest, GarbageAnswersIdentifyNothingAndShowNothing)
     }
 }
 
-// Example failure: a camera that is slow to answer its first "Ping" is given up at once, the
-// retry happens without the one-second wait, or the wait blocks the test for real.
+// Example failure: a camera that is slow to answer its first "Ping" is given up at once, a
+// camera that does not answer gets no second chance after one second, or the wait blocks the
+// test for real.
 TEST_P(IdentificationTest, CameraThatAnswersOnlyAfterTheRetryIsIdentified)
 {
     // The camera comes up after the port was opened; the line stays at the last rate tried.
@@ -271,15 +272,17 @@ TEST_P(IdentificationTest, CameraThatAnswersOnlyAfterTheRetryIsIdentified)
     transport->ScriptFault(kPing, emu::Fault{emu::FaultKind::Silence, 0, 0, 0, 0});
     transport->ClearFrames();
 
+    // The rate search left the link out of step: its own proof meets the silent "Ping" and
+    // finds the camera at its next try, with no one-second wait.
     EXPECT_EQ(link->ReadCameraInfo(), 0);
-    EXPECT_EQ(transport->Sleeps(), std::vector<std::chrono::milliseconds>{1000ms});
+    EXPECT_TRUE(transport->Sleeps().empty());
     EXPECT_EQ(link->m_nConfigIndex, 4);
     EXPECT_EQ(link->m_strModelName, "Zorvat Industrial");
     EXPECT_EQ(link->m_bLinkAlive, 1);
     std::vector<Bytes> expected = {ReadFrame(kPing), ReadFrame(kPing)};
     for (const Bytes& frame : IdentificationFrames(4))
         expected.push_back(frame);
-    EXPECT_EQ(Frames(), expected) << "the unanswered Ping, the retry, then the identification";
+    EXPECT_EQ(Frames(), expected) << "the unanswered Ping, the proof, then the identification";
     EXPECT_TRUE(NothingShown());
 
     // Once answering, a forced check needs no retry; without force the last state is answered.
@@ -290,7 +293,8 @@ TEST_P(IdentificationTest, CameraThatAnswersOnlyAfterTheRetryIsIdentified)
     EXPECT_TRUE(link->IsConnected(false));
     EXPECT_FALSE(link->IsConnected(true));
     EXPECT_FALSE(link->IsConnected(false));
-    EXPECT_EQ(transport->Sleeps().size(), 2u);
+    EXPECT_EQ(transport->Sleeps(), std::vector<std::chrono::milliseconds>{1000ms}) << "one more chance after a second";
+    EXPECT_EQ(link->Step(), LinkStep::Lost) << "the unanswered \"Ping\" did not come back in step";
 }
 
 // Example failure: a "CamCode" outside the machine configurations is taken after one read or
@@ -336,7 +340,9 @@ TEST_P(IdentificationTest, CamCodeNamingNoBuiltinConfiguration)
     transport->ClearFrames();
     EXPECT_EQ(link->ReadCameraInfo(), 0);
     EXPECT_EQ(link->m_nConfigIndex, 5);
-    EXPECT_EQ(Frames().at(1), ReadFrame(kCamCode));
+    // The link proves the camera in step before it asks again.
+    EXPECT_EQ(Frames().at(1), ReadFrame(kPing));
+    EXPECT_EQ(Frames().at(2), ReadFrame(kCamCode));
 }
 
 // Example failure: the variant tag ignores "SDI"/"ISD" or the sensor-code rule, the white-balance

@@ -38,12 +38,14 @@ TEST_F(RegisterProtocolTest, TransactTable)
         {"refusal_drains_16_bytes_in_order", WriteFrame(0x0100, 5), Setup::RefuseThen20, 15, 17,
          {0x15, 0x04, 0xE0, 0xE1, 0xE2}, true},
         {"refused_read_status_only", ReadFrame(0x1234), Setup::RefuseRead, 15, 1, {0x34, 0x00}, true},
-        {"silent_camera_times_out", ReadFrame(0x1234), Setup::Silence, clser::kErrTimeout, 0, {0x00}, false},
+        // The camera that missed one frame is in step again at once: the value is unanswered,
+        // the camera still there.
+        {"silent_camera_times_out", ReadFrame(0x1234), Setup::Silence, clser::kErrTimeout, 0, {0x00}, true},
         {"partial_data_times_out", ReadFrame(0x1234), Setup::PartialData, clser::kErrTimeout, 3, {0x06, 0xA1, 0xB2},
-         false},
+         true},
         {"short_read_reported_as_success_fails", ReadFrame(0x1234), Setup::PartialDataReadsOk,
-         link_result::kShortTransfer, 3, {0x06, 0xA1, 0xB2}, false},
-        {"failed_frame_write", WriteFrame(0x0100, 5), Setup::WriteFails, clser::kErrTimeout, 0, {0x00}, false},
+         link_result::kShortTransfer, 3, {0x06, 0xA1, 0xB2}, true},
+        {"failed_frame_write", WriteFrame(0x0100, 5), Setup::WriteFails, clser::kErrTimeout, 0, {0x00}, true},
     };
     for (const TransactRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -71,10 +73,7 @@ TEST_F(RegisterProtocolTest, TransactTable)
         EXPECT_EQ(Bytes(answer.begin(), answer.begin() + row.answerStart.size()), row.answerStart);
         EXPECT_EQ(link->m_bOnline != 0, row.online);
         EXPECT_EQ(link->m_bLinkAlive != 0, row.online);
-        // What a camera sends beyond the drain limit stays on the line; take it off.
-        std::uint8_t rest[64];
-        std::uint32_t n = sizeof rest;
-        link->Read(rest, &n, 10);
+        EXPECT_EQ(link->Step(), LinkStep::InStep) << "back in step after an exchange that did not complete";
     }
     emu.SetShortReadsSucceed(false);
 }
@@ -226,7 +225,9 @@ TEST_F(RegisterProtocolTest, ExchangesKeepOffTheChannelWhileAScriptHoldsIt)
     EXPECT_TRUE(owner.IsFree());
     EXPECT_EQ(owner.BusyText(), "");
     EXPECT_EQ(transact(), 0);
-    EXPECT_EQ(Frames(), (std::vector<Bytes>{frame, frame}));
+    // The first frame after the script's run is the link's proof that the camera is in step:
+    // the script may have left an answer on its way.
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{ReadFrame(0x600C), frame, frame}));
     EXPECT_EQ(heard, (std::vector<ChannelUser>{ChannelUser::Script, ChannelUser::None, ChannelUser::Upload,
                                                ChannelUser::None}));
     owner.SetListener(nullptr);
@@ -366,7 +367,13 @@ TEST_F(RegisterProtocolTest, ChannelFailureDuringWriteIsNoSuccess)
     link->SetCheckErrorDisabled(true);
     link->GoOnline();
     EXPECT_EQ(link->SetParamIntIfOnline("Gain", 8, true, false), clser::kErrTimeout);
+    EXPECT_EQ(link->m_bOnline, 1) << "a camera that missed one frame and is in step again stays online";
+    emu.SetAddressFault(0x0200, {emu::FaultKind::Silence});
+    emu.SetAddressFault(0x600C, {emu::FaultKind::Silence});
+    EXPECT_EQ(link->SetParamIntIfOnline("Gain", 9, true, false), clser::kErrTimeout);
     EXPECT_EQ(link->m_bOnline, 0) << "a camera that does not answer is offline";
+    EXPECT_EQ(link->Step(), LinkStep::Lost);
+    EXPECT_EQ(link->SetParamIntIfOnline("Gain", 9, true, true), link_result::kCameraLost) << "nothing is sent";
 }
 
 // Example failure: refused reads pop dialogs while the rate is searched or once the camera is

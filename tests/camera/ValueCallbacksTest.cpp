@@ -266,7 +266,7 @@ TEST_F(ValueCallbacksTest, ReadsStoreTheDecodedValue)
     Silence(0x0A14);
     link->GoOnline();
     EXPECT_EQ(Get(*link, "IntUnsigned", OrvParam_Int), clser::kErrTimeout);
-    EXPECT_EQ(link->m_bOnline, 0);
+    EXPECT_EQ(link->m_bOnline, 1) << "one unanswered read: the camera is in step again";
     Refuse(0x7028, 0x04, 0);
     EXPECT_EQ(Get(*link, "String", OrvParam_String), 15);
     EXPECT_EQ(Stored(*link, "String", OrvParam_String), Value(std::string()));

@@ -186,6 +186,7 @@ TEST_F(WorkspaceTest, SaveNamesAtMostTwelveUnreadRegisters)
     emu.SetAddressFault(0x0334, {emu::FaultKind::Silence});  // Reg13: the camera is gone from here on
     for (int i = 14; i < 20; ++i)
         emu.SetAddressFault(static_cast<std::uint16_t>(0x0300 + 4 * i), {emu::FaultKind::Silence});
+    emu.SetAddressFault(0x600C, {emu::FaultKind::Silence});  // nor does it answer "Ping"
     const auto file = folder / "ws.rgs";
     EXPECT_NE(link->WriteRgsFile(file), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -200,10 +201,14 @@ TEST_F(WorkspaceTest, SaveNamesAtMostTwelveUnreadRegisters)
     EXPECT_TRUE(box.ends_with("\n0x032C Reg11 (nRet: 15)\n... and 2 more.\n"
                               "The camera stopped answering: 6 more parameters of the workspace were not read."))
         << box;
-    const std::vector<Bytes> frames = Frames();
-    EXPECT_EQ(frames.size(), 14u) << "no read after the one the camera did not answer";
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.back(), (Bytes{0x52, 0x03, 0x34}));
+    // After the one the camera did not answer only the link's "Ping" proofs went out.
+    std::vector<Bytes> reads;
+    for (const Bytes& f : Frames())
+        if (f != ReadFrame(0x600C))
+            reads.push_back(f);
+    EXPECT_EQ(reads.size(), 14u) << "no read after the one the camera did not answer";
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.back(), (Bytes{0x52, 0x03, 0x34}));
 }
 
 // Example failure: GUI lines are appended without a settings key, or an empty map adds a

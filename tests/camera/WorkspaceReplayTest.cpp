@@ -242,8 +242,10 @@ TEST_F(WorkspaceTest, ReplaySendsTheClosingLinesAfterAChannelFailure)
             EXPECT_FALSE(emu.SupervisorMode());
             EXPECT_EQ(emu.Register(0x6034), 0u);
         } else {
-            // Tried again and again, and never past the first closing line.
-            EXPECT_EQ(std::count(frames.begin(), frames.end(), kCloseChecking), 4);
+            // Looked for again and again; a camera that never comes back in step is sent no
+            // closing line (its answer could be taken for an earlier frame's).
+            EXPECT_GE(std::count(frames.begin(), frames.end(), ReadFrame(0x600C)), 4);
+            EXPECT_EQ(std::count(frames.begin(), frames.end(), kCloseChecking), 0);
             EXPECT_EQ(std::count(frames.begin(), frames.end(), kCloseSupervisor), 0);
         }
 

@@ -13,10 +13,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 /// Sends bytes at the camera's rate and returns every answer byte, joined.
-Bytes Exchange(CameraModel& camera, const Bytes& sent, int baud = 9600, std::vector<Answer>* answers = nullptr)
+Bytes Exchange(CameraModel& camera, const Bytes& sent, int baud = 9600, std::vector<Answer>* answers = nullptr,
+               std::uint64_t nowMs = 0)
 {
     std::vector<Answer> out;
-    camera.Receive(sent.data(), sent.size(), baud, out);
+    camera.Receive(sent.data(), sent.size(), baud, out, nowMs);
     Bytes joined;
     for (const Answer& a : out)
         joined.insert(joined.end(), a.bytes.begin(), a.bytes.end());
@@ -200,12 +201,44 @@ TEST(CameraModel, AddressFaultsAndDelaysStayOnTheirAddress)
     EXPECT_EQ(Exchange(camera, {0x57, 0x01, 0x00, 0, 0, 0, 5}), (Bytes{0x15, 7}));
     EXPECT_EQ(camera.Register(0x0100), 0u);
     std::vector<Answer> answers;
-    EXPECT_EQ(Exchange(camera, {0x57, 0x60, 0x68, 0, 0, 0, 1}, 9600, &answers), Bytes{0x06});
-    EXPECT_EQ(answers.at(0).delayMs, 900);
-    EXPECT_EQ(Exchange(camera, {0x52, 0x01, 0x04}, 9600, &answers).size(), 5u);
-    EXPECT_EQ(answers.at(0).delayMs, 0);
+    // 900 ms, and the line's time at 9600 baud: the 7-byte frame in, the status byte out.
+    EXPECT_EQ(Exchange(camera, {0x57, 0x60, 0x68, 0, 0, 0, 1}, 9600, &answers, 5000), Bytes{0x06});
+    EXPECT_EQ(answers.at(0).delayMs, 909);
+    // Another register answers with no delay of its own: 3 bytes in, 5 out.
+    EXPECT_EQ(Exchange(camera, {0x52, 0x01, 0x04}, 9600, &answers, 7000).size(), 5u);
+    EXPECT_EQ(answers.at(0).delayMs, 9);
     camera.ClearAddressFault(0x0100);
     EXPECT_EQ(Exchange(camera, {0x57, 0x01, 0x00, 0, 0, 0, 5}), Bytes{0x06});
+}
+
+// Example failure: a camera that took long over one frame answered the frames sent meanwhile
+// at once, before the late answer, so a host that gave up on the late one found every later
+// answer in its place: real cameras work one frame at a time, and answers take their time on
+// the line.
+TEST(CameraModel, AnswersGoOutOneFrameAtATimeInOrder)
+{
+    CameraModel camera;
+    camera.SetRegister(0x0100, 0x11111111);
+    camera.SetRegister(0x0104, 0x22222222);
+    camera.SetDelay(0x0100, 200);
+    std::vector<Answer> first, second, later;
+    EXPECT_EQ(Exchange(camera, {0x52, 0x01, 0x00}, 9600, &first, 1000), (Bytes{0x06, 0x11, 0x11, 0x11, 0x11}));
+    // Sent 60 ms later, while the camera still works on the first frame.
+    EXPECT_EQ(Exchange(camera, {0x52, 0x01, 0x04}, 9600, &second, 1060), (Bytes{0x06, 0x22, 0x22, 0x22, 0x22}));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    const int firstEnd = 1000 + first[0].delayMs;
+    const int secondEnd = 1060 + second[0].delayMs;
+    EXPECT_EQ(firstEnd, 1000 + 3 + 200 + 6) << "the frame's 3 bytes in, 200 ms, 5 bytes out at 9600 baud";
+    EXPECT_GT(secondEnd, firstEnd) << "after the late answer";
+    EXPECT_LE(secondEnd, firstEnd + 6);
+    // Once the camera is free again, answers come at the line's pace.
+    Exchange(camera, {0x52, 0x01, 0x04}, 115200, &later, 5000);
+    EXPECT_TRUE(later.empty()) << "not heard at another rate";
+    camera.SetBaudRate(115200);
+    Exchange(camera, {0x52, 0x01, 0x04}, 115200, &later, 5000);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].delayMs, 1);
 }
 
 }  // namespace

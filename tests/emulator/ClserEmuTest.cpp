@@ -114,7 +114,7 @@ TEST_F(ClserEmuTest, ReadsWaitOnAVirtualClock)
     n = 1;
     EXPECT_EQ(cl().read(ref, buffer, &n, 1000), 0);
     EXPECT_EQ(n, 1u);
-    EXPECT_EQ(control.NowMs(), 900u);
+    EXPECT_EQ(control.NowMs(), 909u) << "900 ms and the 8 bytes' time on the line at 9600 baud";
 
     control.ScriptFault(-1, {FaultKind::Partial, 0, 0, 0, 3});
     ASSERT_EQ(Send(ref, {0x52, 0x60, 0x0C}), 0);
@@ -153,6 +153,7 @@ TEST_F(ClserEmuTest, HostRateFollowsSetBaudRateWithinTheSupportedSet)
     EXPECT_EQ(cl().setRate(ref, clser::kBaud57600), 0);
     EXPECT_EQ(control.HostBaud(0), 57600);
     ASSERT_EQ(Send(ref, {0x52, 0x60, 0x0C}), 0);
+    control.AdvanceMs(2);  // the frame in and the answer out at 57600 baud
     EXPECT_EQ(cl().avail(ref, &avail), 0);
     EXPECT_EQ(avail, 5u);
     EXPECT_EQ(cl().flush(ref), 0);

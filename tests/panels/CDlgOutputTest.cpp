@@ -134,8 +134,9 @@ TEST_F(OutputPanelTest, AnOperatorEditWritesTheCodedRegisters)
          [this] { TypeInto(Numeric(1465), "1000"); },
          {{names::kPulsePeriod, 10}, {names::kPulseWidth, 10}}},
         {"width typed", {}, [this] { TypeInto(Numeric(1251), "320"); }, {{names::kPulseWidth, 3}}},
-        // A committed value is written even when it is the width already shown.
-        {"width typed unchanged", {}, [this] { TypeInto(Numeric(1251), "500"); }, {{names::kPulseWidth, 5}}},
+        // The width the camera holds, committed again (Enter, or the focus passing over), is
+        // not written again.
+        {"width typed unchanged", {}, [this] { TypeInto(Numeric(1251), "500"); }, {}},
         {"time base 10 to 1000 us",
          {{names::kPulseGran, 1}, {names::kPulsePeriod, 50}},
          [this] { PickItem(Item<QComboBox>(1466), "1000"); },

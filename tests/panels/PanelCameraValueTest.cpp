@@ -27,6 +27,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <QDir>
 #include <QImage>
@@ -851,5 +854,236 @@ TEST_F(PanelCameraValueTest, AFieldWithoutAReadingShowsNoReadingWhenTheTypedValu
         EXPECT_NE(Shown(row.id), stale);
         EXPECT_EQ(Field(row.name), row.elsewhere);
     }
+}
+}  // namespace
+
+namespace {
+// One reading state for every control: a read the camera refused leaves its value unknown in the
+// store; each control then shows no reading, nothing is computed or written from it, a click,
+// step or drag does not start from it, and a refused write over it shows no reading again.
+// Example failures, one per row: the unknown value is taken as 0 (a width held in [1, 0], a
+// lower limit clamped against a maximum of 0, an iris step written back as 0), a refused write
+// still runs the rest of its action, or a refused pick shows the value stored before the failed
+// read.
+class ReadingStateTest : public PanelCameraValueTest {
+protected:
+    struct Row {
+        const char* what;
+        int config;
+        int slot;
+        CameraValues camera;
+        std::vector<const char*> unread;  ///< reads the camera refuses at the panel's refresh
+        std::function<void()> act;        ///< the operator, with those reads still refused
+        std::function<void()> check;
+    };
+
+    void Refuse(const char* name)
+    {
+        emu::Fault refuse;
+        refuse.kind = emu::FaultKind::Refuse;
+        emu.SetAddressFault(Reg(name).address, refuse);
+    }
+    void Answer(const char* name) { emu.SetAddressFault(Reg(name).address, emu::Fault{}); }
+
+    void Run(const Row& row)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(Open(row.config, row.slot, row.camera));
+        panel->raise();
+        for (const char* name : row.unread)
+            Refuse(name);
+        panel->RefreshFromStorage();
+        Settle();
+        emu.ClearFrames();
+        boxes.clear();
+        row.act();
+        Settle();
+        row.check();
+        for (const char* name : row.unread)
+            Answer(name);
+    }
+
+    /// The slider's thumb, where the operator grabs it.
+    static QPoint ThumbOf(QSlider* slider)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.upsideDown = slider->invertedAppearance();
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    }
+
+    const QString dashes = QString::fromLatin1(COptionDialog::kNoReading);
+};
+
+TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
+{
+    namespace im = panel_names::image;
+    const CameraValues pulse = {{"PulseGran", 0}, {"PulsePeriod", 100}, {"PulseWidth", 40}};
+    const Row rows[] = {
+        {"output: a width typed while the period is unread is written as typed", 4, 1, pulse, {"PulsePeriod"},
+         [this] { TypeOver(CDlgOutput::IDC_WIDTH, "30"); },
+         [this] {
+             EXPECT_EQ(Shown(CDlgOutput::IDC_PERIOD), dashes);
+             EXPECT_EQ(WritesTo("PulseWidth"), Frames{WriteOf("PulseWidth", 30)});
+             EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), "30");
+             EXPECT_EQ(Shown(CDlgOutput::IDC_DELAY), dashes);
+         }},
+        {"output: a period typed over no reading and refused shows no reading", 4, 1, pulse, {"PulsePeriod"},
+         [this] { TypeOver(CDlgOutput::IDC_PERIOD, "200"); },
+         [this] {
+             EXPECT_EQ(WritesTo("PulsePeriod").size(), 1u);
+             EXPECT_EQ(Shown(CDlgOutput::IDC_PERIOD), dashes);
+             EXPECT_EQ(Shown(CDlgOutput::IDC_FREQUENCY), dashes);
+             EXPECT_TRUE(Control(CDlgOutput::IDC_PERIOD)->isEnabled());
+             EXPECT_TRUE(Control(CDlgOutput::IDC_WIDTH)->isEnabled());
+             EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), "40");
+         }},
+        {"output: a refused period stops: the width is not cut, nothing is written again", 4, 1, pulse, {},
+         [this] {
+             Refuse("PulsePeriod");
+             TypeOver(CDlgOutput::IDC_PERIOD, "20");
+             Control(CDlgOutput::IDC_GRANULARITY)->setFocus();
+             Settle();
+             Answer("PulsePeriod");
+         },
+         [this] {
+             EXPECT_EQ(WritesTo("PulsePeriod").size(), 1u);
+             EXPECT_TRUE(WritesTo("PulseWidth").empty());
+             EXPECT_EQ(boxes.size(), 1u);
+             EXPECT_EQ(Field("PulseWidth"), 40);
+             EXPECT_EQ(Shown(CDlgOutput::IDC_PERIOD), "100");
+             EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), "40");
+         }},
+        {"output: focus passing over the pulse fields writes nothing", 4, 1, pulse, {},
+         [this] {
+             for (int id : {int(CDlgOutput::IDC_PERIOD), int(CDlgOutput::IDC_WIDTH), int(CDlgOutput::IDC_GRANULARITY)}) {
+                 if (OVNumericControl* numeric = Numeric(id))
+                     numeric->edit->setFocus();
+                 else
+                     Control(id)->setFocus();
+                 Settle();
+             }
+         },
+         [this] { EXPECT_TRUE(WriteFrames().empty()); }},
+        {"slider group: a click on the thumb of no reading writes nothing", 4, 4,
+         {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {im::kBrightnessLevel},
+         [this] {
+             auto* slider = qobject_cast<QSlider*>(Control(CDlgImage::IDC_BRIGHTNESS_SLIDER));
+             ASSERT_NE(slider, nullptr);
+             const QPoint thumb = ThumbOf(slider);
+             QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, thumb);
+         },
+         [this] {
+             EXPECT_TRUE(WritesTo(im::kBrightnessLevel).empty());
+             EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), dashes);
+             EXPECT_EQ(Field(im::kBrightnessLevel), 1000);
+         }},
+        {"slider group: an arrow key does not step from no reading", 4, 4,
+         {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {im::kBrightnessLevel},
+         [this] {
+             QWidget* slider = Control(CDlgImage::IDC_BRIGHTNESS_SLIDER);
+             slider->setFocus();
+             QTest::keyClick(slider, Qt::Key_Right);
+         },
+         [this] {
+             EXPECT_TRUE(WritesTo(im::kBrightnessLevel).empty());
+             EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), dashes);
+         }},
+        {"slider group: a refused drag from no reading shows no reading", 4, 4,
+         {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {im::kBrightnessLevel},
+         [this] {
+             auto* slider = qobject_cast<QSlider*>(Control(CDlgImage::IDC_BRIGHTNESS_SLIDER));
+             ASSERT_NE(slider, nullptr);
+             const QPoint thumb = ThumbOf(slider);
+             corvel::test::Drag(slider, thumb, thumb + QPoint(slider->width() / 3, 0));
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kBrightnessLevel).size(), 1u);
+             EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), dashes);
+             EXPECT_EQ(Field(im::kBrightnessLevel), 1000);
+         }},
+        {"slider group: the stored 0 typed over no reading is written once", 4, 4,
+         {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {},
+         [this] {
+             // Never read since the store was built: the record holds 0.
+             Refuse(im::kBrightnessLevel);
+             panel->RefreshFromStorage();
+             Settle();
+             Answer(im::kBrightnessLevel);
+             emu.ClearFrames();
+             TypeInto(CDlgImage::IDC_BRIGHTNESS_EDIT, "0");
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kBrightnessLevel), Frames{WriteOf(im::kBrightnessLevel, 0)});
+             EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "0");
+         }},
+        {"list: a pick from no reading that the camera refused shows no choice", 4, 4, {{im::kTestMode, 2}},
+         {im::kTestMode}, [this] { PickWithKey(CDlgImage::IDC_TEST_MODE, Qt::Key_Down); },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kTestMode).size(), 1u);
+             EXPECT_EQ(Shown(CDlgImage::IDC_TEST_MODE), QString());
+             EXPECT_EQ(Field(im::kTestMode), 2);
+         }},
+        {"radio group: a click from no reading that the camera refused checks nothing", 4, 4,
+         {{im::kBinHorzMode, 1}}, {im::kBinHorzMode}, [this] { Click(CDlgImage::IDC_BIN_H1); },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kBinHorzMode).size(), 1u);
+             for (int id : {int(CDlgImage::IDC_BIN_H1), int(CDlgImage::IDC_BIN_H2), int(CDlgImage::IDC_BIN_H4)})
+                 EXPECT_EQ(Shown(id), "clear") << id;
+             EXPECT_EQ(Field(im::kBinHorzMode), 1);
+         }},
+        {"AEC/AGC: a lower limit typed while the upper is unread is written as typed, once", 8, 3,
+         {{"AECEnable", 1}, {"ExposureMin", 10}, {"ExposureMax", 300000}, {"Exposure", 20000}, {"AECLimitMin", 100},
+          {"AECLimitMax", 5000}},
+         {"AECLimitMax"},
+         [this] { TypeInto(CDlgAECAGC::IDC_AEC_MIN, "300"); },
+         [this] {
+             EXPECT_EQ(WritesTo("AECLimitMin"), Frames{WriteOf("AECLimitMin", 300)});
+             EXPECT_EQ(Field("AECLimitMin"), 300);
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), dashes);
+             EXPECT_TRUE(WritesTo("AECLimitMax").empty());
+         }},
+        {"lens: an iris move while the step is unread does not write a step back", 4, 7,
+         {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8},
+          {"CanonIrisRange", (20u << 16) | (8u << 8) | 8u}, {panel_names::lens::kIrisPosition, 16},
+          {panel_names::lens::kIrisStepValue, 5}},
+         {panel_names::lens::kIrisStepValue},
+         [this] {
+             // The step register answers again for the move itself.
+             Answer(panel_names::lens::kIrisStepValue);
+             TypeInto(CDlgLensControl::IDC_IRIS_EDIT, "2.8");
+         },
+         [this] {
+             const Frames steps = WritesTo(panel_names::lens::kIrisStepValue);
+             ASSERT_EQ(steps.size(), 1u) << "the move's own step only";
+             EXPECT_NE(steps[0], WriteOf(panel_names::lens::kIrisStepValue, 0));
+             EXPECT_EQ(Shown(CDlgLensControl::IDC_IRIS_STEP), dashes);
+         }},
+        {"Kelmir image: a refused binning change leaves the AOI as it is", 7, 4,
+         {{im::kBinHorzMode, 0}, {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}}, {},
+         [this] {
+             Refuse(im::kBinHorzMode);
+             Click(CDlgImage::IDC_BIN_H2);
+             Settle();
+             Answer(im::kBinHorzMode);
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kBinHorzMode).size(), 1u);
+             EXPECT_EQ(boxes.size(), 1u);
+             for (const char* name : {im::kMasterAOIHorOffset, im::kMasterAOIWidth, im::kSlaveAOIHorOffset,
+                                      im::kSlaveAOIWidth})
+                 EXPECT_TRUE(WritesTo(name).empty()) << name;
+             EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "100");
+             EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_WIDTH), "200");
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
+         }},
+    };
+    for (const Row& row : rows)
+        Run(row);
 }
 }  // namespace

@@ -33,6 +33,7 @@ TEST(ScriptListLogic, ParseKeepsPathLinesAndNamesTheOthers)
         {"Empty", "", {}, {}},
         {"BlanksAroundPaths", " /a/one.py \t\r\n\t/b/t w o.py\n \t \n", {"/a/one.py", "/b/t w o.py"}, {}},
         {"ByteOrderMark", "\xEF\xBB\xBF/a/one.py\r\n/b/two.py\r\n", {"/a/one.py", "/b/two.py"}, {}},
+        {"ByteOrderMarkAfterTheStart", "\xEF\xBB\xBF\xEF\xBB\xBF/a.py\n/b\n\xEF\xBB\xBF/c.py\n", {"/b"}, {1, 3}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -251,6 +251,9 @@ TEST(ProfileSettingsFileStates, OnlyAMissingFileIsEmptyAndNoOtherFileIsReplaced)
         {"utf16_cut_inside_a_character",
          [&](const TempDir& d) { d.Write("Corvel.ini", "\xFF\xFE" + platform::WideToUtf16LeBytes(platform::Utf8ToWide(stored)) + "x"); },
          "2000", false, 1},
+        {"utf16_with_half_a_surrogate_pair",
+         [&](const TempDir& d) { d.Write("Corvel.ini", "\xFF\xFE" + platform::WideToUtf16LeBytes(platform::Utf8ToWide(stored)) + "\x3D\xD8"); },
+         "2000", false, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -174,7 +174,7 @@ TEST_F(BadPixelMapWindow, OperatorAddsAPixelAndSavesTheTable)
     // The wait text and the progress over the read-back, the erase and both halves' pages.
     auto* progress = Item<QProgressBar>(CDlgDPM::IDC_PROGRESS);
     EXPECT_EQ(Item<QLabel>(CDlgDPM::IDC_WAIT_TEXT)->text(), "Adding the bad pixel to DPM User Space.\nWait please...");
-    EXPECT_EQ(progress->maximum(), 32 + 1 + 32 + 32);
+    EXPECT_EQ(progress->maximum(), 64 + 1 + 32 + 32);  // the whole sector is read first
     EXPECT_EQ(progress->value(), 0);
     SaveShot(dialog.get(), "bad_pixel_map_adding");
     ASSERT_TRUE(WaitFor([&] { return !dialog->Busy(); }));
@@ -266,10 +266,9 @@ TEST_F(BadPixelMapWindow, FailuresAreShownAndTheDialogStaysUsable)
 }
 
 
-// Example failure: the camera stops taking page programs after the erase, and the rest of the
-// space and the other half's list, held nowhere else, are skipped and lost; or Close gives
-// them up unasked.
-TEST_F(BadPixelMapWindow, PagesTheCameraDoesNotTakeAreTriedAgainUntilGivenUp)
+// Example failure: the camera stops taking page programs after the erase, and the lists of
+// both spaces, held nowhere else, are lost; or Close gives them up unasked.
+TEST_F(BadPixelMapWindow, ASectorTheCameraStopsTakingIsWrittenBackAsItWasOnceItAnswers)
 {
     std::vector<QString> boxes;
     int answer = wnd::IDNO;
@@ -277,9 +276,10 @@ TEST_F(BadPixelMapWindow, PagesTheCameraDoesNotTakeAreTriedAgainUntilGivenUp)
         boxes.push_back(box.text);
         return answer;
     });
-    // DPM factory, the half kept: two pixels.
+    // DPM factory, the half kept: two pixels; DPM user: one.
     emu.SetFlashBytes(9, 0, WordBytes({defect::MakeDefectWord(false, true, 3, 3, 1), defect::MakeDefectWord(true, false, 9, 4, 2)}));
-    const Bytes factory = emu.FlashBytes(9, 0, 0x2000);
+    emu.SetFlashBytes(9, 0x2000, WordBytes({defect::MakeDefectWord(false, true, 7, 12, 1)}));
+    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
     Open(true);
@@ -288,54 +288,43 @@ TEST_F(BadPixelMapWindow, PagesTheCameraDoesNotTakeAreTriedAgainUntilGivenUp)
     const auto addWhileSilent = [&](const char* x) {
         Type(CDlgDPM::IDC_EDIT_X, x);
         Type(CDlgDPM::IDC_EDIT_Y, "20");
-        // The first page program fails; from then on the camera does not answer them.
-        emu.FailNextFlashCommand(3, 0x04);
         QTest::mouseClick(Button(CDlgDPM::IDC_ADD_PIXEL), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return dialog->Engine().StepFailing(); }));
+        ASSERT_TRUE(WaitFor([&] { return dialog->Engine().CurrentPhase() == dpm::Phase::ProgrammingSpace; }));
+        // From here on the camera answers no flash command: the page's tries fail, and so does
+        // the erase that would write the sector back.
         emu.SetAddressFault(0x6040, silent);
-        const std::size_t frames = emu.Frames().size();
-        ASSERT_TRUE(WaitFor([&] { return emu.Frames().size() > frames + 2; }));
-        EXPECT_TRUE(dialog->Engine().StepFailing());
+        ASSERT_TRUE(WaitFor([&] { return dialog->Engine().StepFailing(); }));
+        EXPECT_EQ(dialog->Engine().CurrentPhase(), dpm::Phase::Erasing);
         EXPECT_TRUE(Button(CDlgDPM::IDC_CLOSE)->isEnabled());
-        EXPECT_NE(Item<QLabel>(CDlgDPM::IDC_WAIT_TEXT)->text().indexOf("Programming page #32 of DPM Sector failed"), -1)
+        EXPECT_NE(Item<QLabel>(CDlgDPM::IDC_WAIT_TEXT)->text().indexOf("Erasing DPM Sector failed"), -1)
             << Item<QLabel>(CDlgDPM::IDC_WAIT_TEXT)->text().toStdString();
     };
 
-    // Close asks; "No" goes on trying, and once the camera answers the add goes through.
+    // Close asks; "No" goes on trying, and once the camera answers the sector is as it was.
     ASSERT_NO_FATAL_FAILURE(addWhileSilent("11"));
     QTest::mouseClick(Button(CDlgDPM::IDC_CLOSE), Qt::LeftButton);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].indexOf("pages 32-63 of this space (the other space, pages 0-31, is programmed after them) are "
-                               "not written yet"),
-              -1)
-        << boxes[0].toStdString();
+    EXPECT_NE(boxes[0].indexOf("Giving up loses the lists of both spaces"), -1) << boxes[0].toStdString();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(dialog->Engine().StepFailing());
     emu.SetAddressFault(0x6040, emu::Fault{});
     ASSERT_TRUE(WaitFor([&] { return !dialog->Busy(); }));
-    EXPECT_EQ(boxes.size(), 1u) << boxes.back().toStdString();
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 7 12 1", "2 11 20 1"}));
-    EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), factory);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].indexOf("The pixel was not added: programming page #32 of DPM Sector failed 3 times"), -1)
+        << boxes[1].toStdString();
+    EXPECT_NE(boxes[1].indexOf("written back as it was read"), -1) << boxes[1].toStdString();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 7 12 1"}));
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), before);
 
-    // Escape, "Yes": this space's pages are given up, the other half is still written once
-    // the camera answers, and the box says what was given up.
+    // Escape, "Yes": the erase is given up, and the box says the sector may be partly erased.
     boxes.clear();
     answer = wnd::IDYES;
     ASSERT_NO_FATAL_FAILURE(addWhileSilent("13"));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(dialog->isVisible());
-    // Now the other half's first page fails in its turn and is tried again.
-    ASSERT_TRUE(WaitFor([&] {
-        return dialog->Engine().CurrentPhase() == dpm::Phase::ProgrammingOther && dialog->Engine().StepFailing();
-    }));
     emu.SetAddressFault(0x6040, emu::Fault{});
     ASSERT_TRUE(WaitFor([&] { return !dialog->Busy(); }));
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[1].indexOf("pages 32-63 of this space were given up"), -1) << boxes[1].toStdString();
+    EXPECT_NE(boxes[1].indexOf("was given up; the sector may be partly erased"), -1) << boxes[1].toStdString();
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), factory);
-    EXPECT_EQ(emu.FlashBytes(9, 0x2000, 0x2000), Bytes(0x2000, 0xFF));
 }
 
 // Example failure: the program ends on a signal while the sector is being rewritten after its
@@ -348,10 +337,10 @@ TEST_F(BadPixelMapWindow, TheDialogGoingMidWriteStillWritesBothLists)
     ChooseSpace("DPM User Space");
     Type(CDlgDPM::IDC_EDIT_X, "11");
     Type(CDlgDPM::IDC_EDIT_Y, "20");
-    // The first page program is not taken, which holds the add after the erase.
+    // The dialog goes while it programs; one page fails once.
     emu.FailNextFlashCommand(3, 0x04);
     QTest::mouseClick(Button(CDlgDPM::IDC_ADD_PIXEL), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return dialog->Engine().StepFailing(); }));
+    ASSERT_TRUE(WaitFor([&] { return dialog->Engine().CurrentPhase() == dpm::Phase::ProgrammingSpace; }));
     dialog.reset();
     EXPECT_EQ(busy.back(), false);
     EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), factory);

@@ -318,10 +318,10 @@ TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGi
         ChooseType("DPM Factory Space");
         TypePath(path);
         QTest::mouseClick(LoadButton(), Qt::LeftButton);
-        // The read-back of pages 32-63 fills the bar from empty, not from half way.
+        // The read of the whole sector (both halves) fills the bar from empty.
         ASSERT_TRUE(WaitFor([&] { return Progress()->value() >= 1; }));
-        EXPECT_EQ(Progress()->maximum(), 32);
-        EXPECT_LT(Progress()->value(), 32);
+        EXPECT_EQ(Progress()->maximum(), 64);
+        EXPECT_LT(Progress()->value(), 64);
         ASSERT_TRUE(WaitFor([&] {
             return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
         }));

@@ -189,8 +189,9 @@ TEST_F(TerminalWindow, MalformedCommandsAreRefused)
 TEST_F(TerminalWindow, WriteWhileTheCameraIsOfflineSaysSo)
 {
     Silence(0x0518);
+    emu.SetAddressFault(0x600C, {emu::FaultKind::Silence});  // nor does it come back in step
     Type("0x57051800000002");
-    ASSERT_EQ(link->m_bOnline, 0) << "a lost answer takes the camera offline";
+    ASSERT_EQ(link->m_bOnline, 0) << "a camera lost on the line is offline";
 
     for (const char* typed : {"trgFrm 6", "aecEn on", "aecEn off", "digiGain 1.5"}) {
         SCOPED_TRACE(typed);
@@ -308,12 +309,12 @@ TEST_F(TerminalWindow, RefusalsStayUntilTheOperatorClears)
     terminal->AddRefusal("not sent");
     terminal->AddText("echo after");
     terminal->OnBnClickedBtClear();
-    EXPECT_EQ(Output()->toPlainText().toStdString(), "not sent");
+    EXPECT_EQ(Output()->toPlainText().toStdString(), "not sent\n");
     EXPECT_FALSE(terminal->HasOutput());
     terminal->AddText("new echo");
     EXPECT_TRUE(terminal->HasOutput());
     terminal->OnBnClickedBtClear();
-    EXPECT_EQ(Output()->toPlainText().toStdString(), "not sent");
+    EXPECT_EQ(Output()->toPlainText().toStdString(), "not sent\n");
     QTest::mouseClick(Item<QPushButton>(CTerminal::IDC_BT_CLEAR), Qt::LeftButton);
     EXPECT_TRUE(Output()->toPlainText().isEmpty());
     terminal->OnBnClickedBtClear();

@@ -427,29 +427,48 @@ TEST_F(DefectMapEngineTest, FlashFailuresWhileAddingLoseNothingAndAreReported)
         EXPECT_EQ(engine->Rows(), (std::vector<ListRow>{Row("1", 3, 3, 1)}));
     }
 
-    // A page the camera does not take is tried again, and taken: nothing is lost.
-    const auto tickUntilFailing = [this] {
-        for (int i = 0; i < 200 && !engine->StepFailing(); ++i)
-            engine->Tick();
-        ASSERT_TRUE(engine->StepFailing());
-    };
+    // A page the camera does not program once goes in on its next try: nothing is lost, and
+    // nobody is asked.
     emu.FailNextFlashCommand(kProgram, 0x04);
     ASSERT_EQ(engine->StartAdd(7, 7), AddResult::Started);
-    ASSERT_NO_FATAL_FAILURE(tickUntilFailing());
-    EXPECT_NE(engine->FailingText().find("pages 32-63 of this space (the other space, pages 0-31, is programmed after "
-                                              "them) are not written yet"),
-              std::string::npos)
-        << engine->FailingText();
-    RunToEnd();
+    for (int i = 0; i < 5000 && engine->Busy(); ++i) {
+        engine->Tick();
+        ASSERT_FALSE(engine->StepFailing());
+    }
     EXPECT_EQ(engine->LastError(), "");
     EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), Bytes(before.begin(), before.begin() + 0x2000));
     EXPECT_EQ(engine->Rows(), (std::vector<ListRow>{Row("1", 3, 3, 1), Row("2", 7, 7, 1)}));
+    const Bytes withSeven = emu.FlashBytes(9, 0, 0x4000);
 
-    // A page that keeps failing, given up: the rest of this space is skipped, the other half
-    // is still written.
-    emu.FailNextFlashCommand(kProgram, 0x04);
-    ASSERT_EQ(engine->StartAdd(9, 9), AddResult::Started);
-    ASSERT_NO_FATAL_FAILURE(tickUntilFailing());
+    // A page that keeps failing: after its tries the sector is erased again and written back
+    // as it was read, both halves byte for byte.
+    const auto failPageTries = [this] {
+        ASSERT_EQ(engine->StartAdd(9, 9), AddResult::Started);
+        for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
+            engine->Tick();
+        ASSERT_EQ(engine->CurrentPhase(), dpm::Phase::ProgrammingSpace);
+        for (int i = 0; i < dpm::kPageTries; ++i) {
+            emu.FailNextFlashCommand(kProgram, 0x04);
+            engine->Tick();
+        }
+        ASSERT_EQ(engine->CurrentPhase(), dpm::Phase::Erasing);
+    };
+    const int erasesBefore = emu.FlashCommandCount(kErase);
+    ASSERT_NO_FATAL_FAILURE(failPageTries());
+    RunToEnd();
+    EXPECT_NE(engine->LastError().find("programming page #32 of DPM Sector failed 3 times (write: flash failure (status "
+                                       "4)). The sector is erased again and written back as it was read."),
+              std::string::npos)
+        << engine->LastError();
+    EXPECT_EQ(emu.FlashCommandCount(kErase) - erasesBefore, 2);
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), withSeven);
+    EXPECT_EQ(engine->Rows(), (std::vector<ListRow>{Row("1", 3, 3, 1), Row("2", 7, 7, 1)}));
+
+    // The write-back meets a page that keeps failing too: it is tried until given up; the rest
+    // of its half is skipped, the other half still written.
+    ASSERT_NO_FATAL_FAILURE(failPageTries());
+    for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
+        engine->Tick();
     for (int i = 0; i < 3; ++i) {
         emu.FailNextFlashCommand(kProgram, 0x04);
         engine->Tick();

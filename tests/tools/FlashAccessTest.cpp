@@ -30,6 +30,20 @@ protected:
         return page;
     }
 
+    /// The flash status read right after a page block, as the link decodes it (2: bit 1, 4: bit 2).
+    int StatusAfterBlock(const Bytes& page)
+    {
+        Bytes block{0x59, 0x00, 0x00};
+        block.insert(block.end(), page.begin(), page.end());
+        std::uint8_t sum = 0;
+        for (std::uint8_t b : page)
+            sum = static_cast<std::uint8_t>(sum + b);
+        block.push_back(static_cast<std::uint8_t>(-sum));
+        EXPECT_EQ(link->SendFlashCommand(block.data(), static_cast<std::uint32_t>(block.size())), 0);
+        const Bytes status{0x52, 0x60, 0x48};
+        return link->SendFlashCommand(status.data(), 3);
+    }
+
     std::unique_ptr<flash::FlashAccess> flash;
 };
 
@@ -149,6 +163,27 @@ TEST_F(FlashAccessTest, FailuresAreReportedNotTakenForSuccess)
         EXPECT_FALSE(ok);
         EXPECT_FALSE(flash->LastError().empty());
         link->GoOnline();
+    }
+}
+
+TEST_F(FlashAccessTest, APageTriedAgainAfterAFailedProgramIsNotJudgedByTheOldBits)
+{
+    ASSERT_TRUE(flash->SetSupervisorMode(true));
+    const Bytes page = Page(3);
+    for (const std::uint8_t bits : {std::uint8_t{0x02}, std::uint8_t{0x04}}) {
+        SCOPED_TRACE(static_cast<int>(bits));
+        emu.FailNextFlashCommand(3, bits);
+        EXPECT_FALSE(flash->WriteFlashPage(6, 2, page.data()));
+        // The camera keeps the failure bits until the next flash command, past a page block.
+        EXPECT_EQ(StatusAfterBlock(page), bits);
+        ASSERT_TRUE(flash->WriteFlashPage(6, 2, page.data())) << flash->LastError();
+        EXPECT_EQ(emu.FlashBytes(6, 0x200, 256), page);
+        // A failed read leaves its bits too; the next read is judged by its own command.
+        emu.FailNextFlashCommand(4, bits);
+        Bytes word(4);
+        EXPECT_FALSE(flash->ReadFlashWords(6, word.data(), 0x200, 0x204));
+        ASSERT_TRUE(flash->ReadFlashWords(6, word.data(), 0x200, 0x204)) << flash->LastError();
+        EXPECT_EQ(word, Bytes(page.begin(), page.begin() + 4));
     }
 }
 

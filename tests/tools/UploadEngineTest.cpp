@@ -84,25 +84,25 @@ TEST_F(UploadEngineTest, EachTableTypeProgramsItsSector)
         const char* text;
         bool large;
         int sector;
-        int readBack;   // pages read back
+        int readBack;   // pages read before the erase (a defect table: both halves)
         int written;    // pages programmed
         std::uint32_t ownFrom, ownEnd;  // the bytes the file replaces
     };
     const Case cases[] = {
-        {0, "u.dcm", kDefect, false, 9, 32, 64, 0x2000, 0x4000},
-        {10, "f.dcm", kDefect, false, 9, 32, 64, 0, 0x2000},
-        {1, "u.bcm", kDefect, false, 10, 128, 256, 0x8000, 0x10000},
-        {11, "f.bcm", kDefect, false, 10, 128, 256, 0, 0x8000},
+        {0, "u.dcm", kDefect, false, 9, 64, 64, 0x2000, 0x4000},
+        {10, "f.dcm", kDefect, false, 9, 64, 64, 0, 0x2000},
+        {1, "u.bcm", kDefect, false, 10, 256, 256, 0x8000, 0x10000},
+        {11, "f.bcm", kDefect, false, 10, 256, 256, 0, 0x8000},
         {2, "a.ffc", kFfc, false, 11, 0, 128, 0, 0x8000},
         {3, "b.ffc", kFfc, true, 12, 0, 192, 0, 0xC000},
         {4, "a.lut", kLut, false, 5, 0, 64, 0, 0x4000},
         {7, "d.lut", kLut, false, 8, 0, 64, 0, 0x4000},
         {8, "afe.txt", kAfe, false, 13, 0, 1, 0, 0x100},
-        {0, "empty.dcm", kEmptyDefect, false, 9, 32, 64, 0x2000, 0x4000},
-        {11, "empty.bcm", kEmptyDefect, true, 10, 128, 256, 0, 0x8000},
+        {0, "empty.dcm", kEmptyDefect, false, 9, 64, 64, 0x2000, 0x4000},
+        {11, "empty.bcm", kEmptyDefect, true, 10, 256, 256, 0, 0x8000},
         // Configuration 10: the terminal counts it as a large sensor.
         {2, "c10.ffc", kFfc, IsLargeSensorForDownload(10), 11, 0, 192, 0, 0xC000},
-        {1, "c10.bcm", kBottomUpDefect, IsLargeSensorForDownload(10), 10, 128, 256, 0x8000, 0x10000},
+        {1, "c10.bcm", kBottomUpDefect, IsLargeSensorForDownload(10), 10, 256, 256, 0x8000, 0x10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +181,7 @@ TEST_F(UploadEngineTest, ReadBackFailureErasesNothingAndLeavesSupervisorMode)
     // The same engine runs the next upload from the start.
     ASSERT_EQ(engine->Start(0, File("u.dcm", kDefect), false), StartResult::Started);
     RunToEnd();
-    EXPECT_NE(engine->Log().find("Reading of 32 pages from DPM Sector...\r\n\r\n"), std::string::npos);
+    EXPECT_NE(engine->Log().find("Reading of 64 pages from DPM Sector...\r\n\r\n"), std::string::npos);
     EXPECT_NE(engine->Log().find("Writing is done"), std::string::npos);
 }
 
@@ -199,36 +199,114 @@ TEST_F(UploadEngineTest, EraseFailureProgramsNothing)
     EXPECT_FALSE(emu.SupervisorMode());
 }
 
-TEST_F(UploadEngineTest, WriteFailureOrTimeOutIsLoggedAndTraced)
+// Example failure: one page the camera does not program (a failure bit, a refused block, a
+// lost answer) ends the run with the table half written, although the page would go in on a
+// second try; or a page that never goes in is tried for ever.
+TEST_F(UploadEngineTest, AFailedPageIsTriedAgainAFewTimesThenTheRunEnds)
 {
     struct Case {
         const char* name;
-        std::function<void()> fault;
+        std::function<void(int)> fault;  // before try i of page 3
+        int faultyTries;                 // tries that meet the fault
         const char* cause;
     };
     const Case cases[] = {
-        {"failure bit", [this] { emu.FailNextFlashCommand(3, 0x04); }, "write: flash failure (status 4)"},
-        {"refused page block", [this] { Refuse(0x0000, 0x15, 0x0B); }, "write: refused by the camera"},
-        {"time-out", [this] { Silence(0x6040); }, "write: no answer"},
-        {"stays busy", [this] { emu.SetFlashBusyPolls(1000000); }, "write: the flash stays busy"},
+        {"failure bit once", [this](int) { emu.FailNextFlashCommand(3, 0x04); }, 1, "write: flash failure (status 4)"},
+        {"refused page block once", [this](int) { Refuse(0x0000, 0x15, 0x0B); }, 1, "write: refused by the camera"},
+        {"lost answer once", [this](int) { Silence(0x6040); }, 1, "write: no answer"},
+        // The first try fails its page; the next one its supervisor step (entered again after a failure).
+        {"refused supervisor step after a failed page",
+         [this](int i) { i == 0 ? emu.FailNextFlashCommand(3, 0x02) : Refuse(0x6014, 0x15, 0x0B); }, 2,
+         "supervisor mode: refused by the camera"},
+        {"failure bit every time", [this](int) { emu.FailNextFlashCommand(3, 0x02); }, download::kPageTries,
+         "write: flash failure (status 2)"},
+        {"stays busy", [this](int) { emu.SetFlashBusyPolls(1000000); }, download::kPageTries, "write: the flash stays busy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         emu.SetFlashBusyPolls(0);
-        ASSERT_EQ(engine->Start(5, File("b.lut", kLut), false), StartResult::Started);
+        emu.SetFlashBytes(6, 0, Pattern());
+        const std::string path = File("b.lut", kLut);
+        ASSERT_EQ(engine->Start(5, path, false), StartResult::Started);
         for (int i = 0; i < 4; ++i)
             engine->Tick();  // erase, pages 0-2
-        c.fault();
-        engine->Tick();
-        EXPECT_FALSE(engine->Running());
-        EXPECT_NE(engine->Log().find(std::string("Writing page #3 failed: ") + c.cause), std::string::npos) << engine->Log();
-        EXPECT_NE(engine->Log().find("Operation aborted.\r\nLUT2 Sector is left partly programmed: pages 3-63 are erased.\r\n"),
-                  std::string::npos)
-            << engine->Log();
-        EXPECT_EQ(engine->Log().find("Lost connection"), std::string::npos);
+        for (int i = 0; i < c.faultyTries; ++i) {
+            ASSERT_TRUE(engine->Running());
+            c.fault(i);
+            engine->Tick();
+            link->GoOnline();
+        }
+        emu.SetFlashBusyPolls(0);
+        RunToEnd();
+        const std::string log = engine->Log();
+        EXPECT_NE(log.find(std::string("Writing page #3 failed: ") + c.cause), std::string::npos) << log;
         EXPECT_NE(WritePages().find("sector=6, page=3 - write failed\n"), std::string::npos);
-        EXPECT_FALSE(emu.SupervisorMode());
+        const Bytes image = download::ParseTableFile(5, kLut, false).value().bytes;
+        if (c.faultyTries < download::kPageTries) {
+            EXPECT_NE(log.find("Trying it again (2 of 3)."), std::string::npos) << log;
+            EXPECT_NE(log.find("Writing is done"), std::string::npos) << log;
+            EXPECT_EQ(emu.FlashBytes(6, 0, 0x4000), image);
+        } else {
+            EXPECT_NE(log.find("Trying it again (3 of 3)."), std::string::npos) << log;
+            EXPECT_NE(log.find("Operation aborted.\r\nLUT2 Sector is left partly programmed: pages 3-63 are erased.\r\n"),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(std::find(traces.begin(), traces.end(), "WritePages|Kill WritePages. Write Error"), traces.end());
+            EXPECT_FALSE(emu.SupervisorMode());
+            EXPECT_EQ(emu.FlashBytes(6, 0, 0x300), Bytes(image.begin(), image.begin() + 0x300));
+            EXPECT_EQ(emu.FlashBytes(6, 0x300, 0x100), Bytes(0x100, 0xFF));
+        }
+        EXPECT_EQ(log.find("Lost connection"), std::string::npos);
         link->GoOnline();
+    }
+}
+
+// Example failure: a defect-table page that does not go in after its tries leaves the sector
+// half programmed (the new table cut short, or the kept half lost), or a supervisor step
+// refused right after the erase ends the run with the sector erased.
+TEST_F(UploadEngineTest, ATableThatCannotBeWrittenLeavesTheSectorAsItWas)
+{
+    struct Case {
+        const char* name;
+        int type;
+        int failingPage;              // the page that keeps failing (the kept half, or the file's)
+        bool supervisor;              // the supervisor step is refused instead
+    };
+    const Case cases[] = {
+        {"DPM user, file's page 40", 0, 40, false},
+        {"DPM user, kept page 10", 0, 10, false},
+        {"DPM factory, first page", 10, 0, false},
+        {"BPM user, supervisor step after the erase", 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sector = c.type == 1 ? 10 : 9;
+        const std::uint32_t length = sector == 10 ? 0x10000 : 0x4000;
+        const Bytes before = Pattern();
+        emu.SetFlashBytes(sector, 0, before);
+        ASSERT_EQ(engine->Start(c.type, File(c.type == 1 ? "t.bcm" : "t.dcm", kDefect), false), StartResult::Started);
+        for (int i = 0; i < 2000 && engine->Running() && !(engine->State() == UploadState::Writing &&
+                                                            engine->ProgressPos() == c.failingPage);
+             ++i)
+            engine->Tick();
+        ASSERT_EQ(engine->State(), UploadState::Writing);
+        const int erases = emu.FlashCommandCount(1);
+        for (int i = 0; i < download::kPageTries; ++i) {
+            if (c.supervisor)
+                Refuse(0x6014, 0x15, 0x0B);
+            else
+                emu.FailNextFlashCommand(3, 0x02);
+            engine->Tick();
+        }
+        ASSERT_EQ(engine->State(), UploadState::Erasing) << engine->Log();
+        RunToEnd();
+        const std::string log = engine->Log();
+        EXPECT_NE(log.find("The new table did not go in"), std::string::npos) << log;
+        EXPECT_EQ(emu.FlashCommandCount(1) - erases, 1);
+        EXPECT_EQ(engine->SectorState(),
+                  std::string(flash::SectorName(sector)) + " is written back as it was: the new table did not go in.");
+        EXPECT_EQ(emu.FlashBytes(sector, 0, length), Bytes(before.begin(), before.begin() + length));
+        EXPECT_FALSE(emu.SupervisorMode());
     }
 }
 
@@ -252,7 +330,7 @@ TEST_F(UploadEngineTest, CancelStopsBetweenStepsAndTheNextRunStartsOver)
     engine->Tick();
     ASSERT_FALSE(Frames().empty());
     EXPECT_EQ(Frames().front(), WriteFrame(0x6014, 0x5E17C4B2));
-    EXPECT_NE(engine->Log().find("Reading of 128 pages from BPM Sector"), std::string::npos);
+    EXPECT_NE(engine->Log().find("Reading of 256 pages from BPM Sector"), std::string::npos);
 }
 
 // Example failure: a stop after the erase leaves the half that was read back to be kept
@@ -280,16 +358,14 @@ TEST_F(UploadEngineTest, AStopAtAnyPhaseKeepsTheHalfReadBack)
     };
     const Case cases[] = {
         {"read-back", 10, 5, 0, 0, Stop::Cancel, 0, 0, false, "DPM Sector is unchanged: nothing was erased."},
-        {"before the erase", 0, 32, 0, 0, Stop::Cancel, 0, 0, false, "DPM Sector is unchanged"},
-        {"during the erase", 0, 32, 4, 1, Stop::Cancel, 0, 0, true,
+        {"before the erase", 0, 64, 0, 0, Stop::Cancel, 0, 0, false, "DPM Sector is unchanged"},
+        {"during the erase", 0, 64, 4, 1, Stop::Cancel, 0, 0, true,
          "DPM Sector is left partly programmed: pages 32-63 are erased. The half read back to keep (pages 0-31) is "
          "programmed again as it was."},
-        {"programming the file's half", 10, 32, 0, 1 + 5, Stop::Cancel, 0, 5, true,
+        {"programming the file's half", 10, 64, 0, 1 + 5, Stop::Cancel, 0, 5, true,
          "pages 5-31 are erased. The half read back to keep (pages 32-63) is programmed again"},
-        {"programming the kept half", 0, 32, 0, 1 + 10, Stop::Cancel, 0, 0, true, "pages 32-63 are erased"},
-        {"programming after the kept half", 0, 32, 0, 1 + 40, Stop::Cancel, 32, 40, true, "pages 40-63 are erased"},
-        {"a page of the file's half fails", 10, 32, 0, 1 + 7, Stop::WriteFails, 0, 7, true,
-         "pages 7-31 are erased. The half read back to keep (pages 32-63) is programmed again"},
+        {"programming the kept half", 0, 64, 0, 1 + 10, Stop::Cancel, 0, 0, true, "pages 32-63 are erased"},
+        {"programming after the kept half", 0, 64, 0, 1 + 40, Stop::Cancel, 32, 40, true, "pages 40-63 are erased"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,14 +547,17 @@ TEST_F(UploadEngineTest, ReplayStopsAtTheFirstChannelFailure)
     EXPECT_EQ(engine->TimerPeriodMs(), download::kRetryMs) << "after a pause that lets a late answer in";
     RunToEnd();
     EXPECT_NE(engine->Log().find("Operation aborted.\r\n"), std::string::npos);
-    EXPECT_EQ(Frames().size(), 3u) << "the third command is not sent";
+    std::size_t commands = 0;
+    for (const Bytes& f : Frames())
+        commands += f != Bytes{0x52, 0x60, 0x0C};  // the link's proofs of step aside
+    EXPECT_EQ(commands, 3u) << "the third command is not sent";
     EXPECT_FALSE(engine->TakeResetNote());
 }
 
 // Example failure: a port that goes away during the writes and comes back is never opened
 // again while the upload holds the channel (the main window's reconnect keeps off it): the
 // half read back to keep cannot be written back until the operator gives it up, and is lost.
-TEST_F(UploadEngineTest, APortThatComesBackDuringTheWritesGetsTheKeptHalfBack)
+TEST_F(UploadEngineTest, APortLostDuringTheWritesGetsTheSectorBackAsItWas)
 {
     const std::string file = File("u.dcm", kDefect);
     const Bytes before = Pattern();
@@ -488,16 +567,16 @@ TEST_F(UploadEngineTest, APortThatComesBackDuringTheWritesGetsTheKeptHalfBack)
         engine->Tick();
     ASSERT_EQ(engine->State(), UploadState::Writing);
     emu.UnplugPort(0);
-    for (int i = 0; i < 3; ++i)
+    // The page is tried a few times; then the sector is to go back as it was read, and its
+    // erase is tried until the camera answers.
+    for (int i = 0; i < 10 && !engine->Retrying(); ++i)
         engine->Tick();
-    ASSERT_EQ(engine->State(), UploadState::WritingBack);
+    ASSERT_EQ(engine->State(), UploadState::Erasing);
     EXPECT_TRUE(engine->Retrying());
     emu.ReplugPort(0);
     RunToEnd();
-    EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), Bytes(before.begin(), before.begin() + 0x2000)) << engine->Log();
-    EXPECT_NE(engine->SectorState().find("The half read back to keep (pages 0-31) is programmed again"),
-              std::string::npos)
-        << engine->SectorState();
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), Bytes(before.begin(), before.begin() + 0x4000)) << engine->Log();
+    EXPECT_EQ(engine->SectorState(), "DPM Sector is written back as it was: the new table did not go in.");
     EXPECT_FALSE(link->PortLost());
 }
 
