@@ -483,8 +483,14 @@ void CCorvel_5Dlg::OnAbout()
     CAboutDlg about;
     // The camera's fields only for a camera that was identified and answers now, read with its
     // own register map: a lost camera would only stall the box with reads that get no answer.
-    if (!m_Link.m_strModelName.empty() && Connected() && m_Link.Step() != LinkStep::Lost)
-        about.m_pLink = &m_Link;
+    if (!m_Link.m_strModelName.empty() && Connected() && m_Link.Step() != LinkStep::Lost) {
+        // A script run or an upload has the camera to itself: its fields stay empty, and why.
+        const std::string busy = m_Link.m_ChannelOwner.BusyText();
+        if (busy.empty())
+            about.m_pLink = &m_Link;
+        else
+            about.m_strNote = QString::fromStdString(busy + " The camera's fields are read once it has ended.");
+    }
     about.exec();
 }
 
