@@ -76,6 +76,14 @@ protected:
         ASSERT_FALSE(engine->Busy()) << "the engine did not come to an end";
     }
 
+    /// Ticks until the engine reaches `phase` (bounded).
+    void TickTo(dpm::Phase phase)
+    {
+        for (int i = 0; i < 500 && engine->CurrentPhase() != phase; ++i)
+            engine->Tick();
+        ASSERT_EQ(engine->CurrentPhase(), phase);
+    }
+
     void Read(int space)
     {
         ASSERT_TRUE(engine->StartRead(space));
@@ -446,9 +454,7 @@ TEST_F(DefectMapEngineTest, FlashFailuresWhileAddingLoseNothingAndAreReported)
     // as it was read, both halves byte for byte.
     const auto failPageTries = [this] {
         ASSERT_EQ(engine->StartAdd(9, 9), AddResult::Started);
-        for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
-            engine->Tick();
-        ASSERT_EQ(engine->CurrentPhase(), dpm::Phase::ProgrammingSpace);
+        ASSERT_NO_FATAL_FAILURE(TickTo(dpm::Phase::ProgrammingSpace));
         for (int i = 0; i < dpm::kPageTries; ++i) {
             emu.FailNextFlashCommand(kProgram, 0x04);
             engine->Tick();
@@ -469,8 +475,7 @@ TEST_F(DefectMapEngineTest, FlashFailuresWhileAddingLoseNothingAndAreReported)
     // The write-back meets a page that keeps failing too: it is tried until given up; the rest
     // of its half is skipped, the other half still written.
     ASSERT_NO_FATAL_FAILURE(failPageTries());
-    for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
-        engine->Tick();
+    ASSERT_NO_FATAL_FAILURE(TickTo(dpm::Phase::ProgrammingSpace));
     for (int i = 0; i < 3; ++i) {
         emu.FailNextFlashCommand(kProgram, 0x04);
         engine->Tick();
@@ -674,8 +679,7 @@ TEST_F(DefectMapEngineTest, TheEndOfTheProgramDuringAnAddIsBoundedAndReported)
 
     // The camera answers: the add is taken to its end, nothing to report.
     ASSERT_EQ(engine->StartAdd(7, 7), AddResult::Started);
-    for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
-        engine->Tick();
+    ASSERT_NO_FATAL_FAILURE(TickTo(dpm::Phase::ProgrammingSpace));
     dpm::ExitReport report = engine->FinishForExit(dpm::kExitBound);
     EXPECT_EQ(report.text, "");
     EXPECT_FALSE(engine->Busy());
@@ -685,8 +689,7 @@ TEST_F(DefectMapEngineTest, TheEndOfTheProgramDuringAnAddIsBoundedAndReported)
     // Silent after the erase: within the bound, and the report names the pages left erased.
     Read(dpm::kDpmUser);
     ASSERT_EQ(engine->StartAdd(9, 9), AddResult::Started);
-    for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
-        engine->Tick();
+    ASSERT_NO_FATAL_FAILURE(TickTo(dpm::Phase::ProgrammingSpace));
     emu.SetAddressFault(0x6040, silent);
     const auto start = clock.Now();
     report = engine->FinishForExit(dpm::kExitBound);
