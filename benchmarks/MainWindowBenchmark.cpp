@@ -1,7 +1,9 @@
 // How long the main window's event loop stalls while the camera is away: each reconnect tick of
 // the frame-time timer, on the real clock, with the camera on a serial port (a pseudo-terminal)
 // that either vanished (the device is gone) or stays but nothing answers on it. For comparison,
-// the full rate search and identification a tick used to run. Counters: the longest and the
+// the full rate search and identification a tick used to run. Then the polls of a camera with
+// one register answering 200 ms late (every timer's tick, each one turn of the event loop), and
+// the tick in which the camera goes silent after its first read. Counters: the longest and the
 // mean tick in milliseconds.
 #include "app/CCorvel_5Dlg.h"
 
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -94,6 +97,32 @@ struct Rig {
         }
     }
 
+    /// The register of a parameter of the catalogue (0 when it has none).
+    std::uint16_t AddressOf(const char* name)
+    {
+        RegisterLink reg;
+        return GetRegisterLink(window->m_Link, name, reg) == 0 ? reg.address : 0;
+    }
+
+    /// Every register but "FrameTime" stops answering, "Ping" included: the camera is gone
+    /// right after the tick's first read.
+    void SilenceAfterFrameTime(bool silent)
+    {
+        const emu::Fault fault{silent ? emu::FaultKind::Silence : emu::FaultKind::None};
+        const std::uint16_t frameTime = AddressOf("FrameTime");
+        peer.WithCamera([&](emu::CameraModel& c) {
+            for (const auto& [address, word] : emu::BuiltinCameraRegisters(4)) {
+                (void)word;
+                if (address == frameTime)
+                    continue;
+                if (silent)
+                    c.SetAddressFault(address, fault);
+                else
+                    c.ClearAddressFault(address);
+            }
+        });
+    }
+
     /// The device is gone.
     void Vanish()
     {
@@ -105,13 +134,17 @@ struct Rig {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename Step>
-void TimeSteps(benchmark::State& state, Step step)
+/// Times `step` at each iteration; `prepare` runs before it, untimed, and may end the run
+/// (false).
+template <typename Step, typename Prepare>
+void TimeSteps(benchmark::State& state, Step step, Prepare prepare)
 {
     double longest = 0;
     double total = 0;
     std::int64_t count = 0;
     for (auto _ : state) {
+        if (!prepare())
+            return;
         const auto start = Clock::now();
         step();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -122,6 +155,12 @@ void TimeSteps(benchmark::State& state, Step step)
     }
     state.counters["max_ms"] = longest * 1000.0;
     state.counters["mean_ms"] = count ? total * 1000.0 / static_cast<double>(count) : 0.0;
+}
+
+template <typename Step>
+void TimeSteps(benchmark::State& state, Step step)
+{
+    TimeSteps(state, step, [] { return true; });
 }
 
 void Lose(Rig& rig, benchmark::State& state, bool vanish)
@@ -168,6 +207,52 @@ void BM_FullSearch_NothingAnswers(benchmark::State& state)
     });
 }
 BENCHMARK(BM_FullSearch_NothingAnswers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One register (the exposure) answers 200 ms late, as a camera busy saving: every timer's tick
+// is one turn of the event loop; the longest is the figure.
+void BM_PollTurn_OneRegister200msLate(benchmark::State& state)
+{
+    Rig rig;
+    if (!rig.ready) {
+        state.SkipWithError("the emulated camera could not be connected");
+        return;
+    }
+    const std::uint16_t exposure = rig.AddressOf("Exposure");
+    rig.peer.WithCamera([&](emu::CameraModel& c) { c.SetDelay(exposure, 200); });
+    const unsigned ids[] = {CCorvel_5Dlg::TIMER_TEMPERATURE, CCorvel_5Dlg::TIMER_EXPOSURE, CCorvel_5Dlg::TIMER_FRAME_TIME};
+    std::size_t next = 0;
+    TimeSteps(state, [&] { rig.window->OnTimer(ids[next++ % std::size(ids)]); });
+    if (!rig.window->Connected())
+        state.SkipWithError("the camera was taken for lost");
+}
+BENCHMARK(BM_PollTurn_OneRegister200msLate)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The camera goes silent in the middle of the frame-time tick (after "FrameTime" answered): the
+// tick's turn, from a connected window each time.
+void BM_PollTurn_CameraLostMidTick(benchmark::State& state)
+{
+    Rig rig;
+    if (!rig.ready) {
+        state.SkipWithError("the emulated camera could not be connected");
+        return;
+    }
+    // Each time from a connected window: the camera answers again, is found, then goes.
+    auto reconnect = [&] {
+        rig.SilenceAfterFrameTime(false);
+        for (int tick = 0; tick < 20 && !rig.window->Connected(); ++tick)
+            rig.window->OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME);
+        if (!rig.window->Connected()) {
+            state.SkipWithError("the camera was not found again");
+            return false;
+        }
+        rig.SilenceAfterFrameTime(true);
+        return true;
+    };
+    TimeSteps(state, [&] { rig.window->OnTimer(CCorvel_5Dlg::TIMER_FRAME_TIME); }, reconnect);
+    if (rig.window->Connected())
+        state.SkipWithError("the camera was not taken for lost");
+}
+BENCHMARK(BM_PollTurn_CameraLostMidTick)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -409,6 +409,44 @@ TEST_P(LinkStepTest, ARandomlyLateCameraNeverGivesAnotherRegistersValue)
     EXPECT_LE(losses, operations / 50) << "the camera is seldom taken for lost";
 }
 
+// Example failure: a camera answering every frame 45 ms after it, inside a 49 ms time-out, at
+// 9600 baud: the answer's own bytes take 5 ms more on the line, so the read gave up before
+// the last of them and the model name was read as part of the "Ping" word.
+TEST(LinkStepTiming, AnswersInsideTheTimeOutAreReadRightAtEveryRate)
+{
+    emu::ClserEmuControl emu{CLSER_EMU_PATH};
+    if (!emu.Loaded())
+        GTEST_SKIP() << emu.Error();
+    for (int rate : {9600, 19200, 38400, 57600, 115200}) {
+        SCOPED_TRACE(rate);
+        emu.Reset();
+        emu.LoadRegisters(emu::BuiltinCameraRegisters(4));
+        emu.SetCameraBaud(rate);
+        MemorySettings settings;
+        settings.Set(comm::kTimeout, 49);
+        CCameraLink link(&settings);
+        EmulatorClock clock{emu};
+        link.SetClock(&clock);
+        TempDir data;
+        link.SetDataFolder(data.Path());
+        RecordingHost host;
+        link.SetMainWindow(&host);
+        ASSERT_TRUE(BuildCatalogZorvatMachineVision(link, BuiltinMap(kMap170), false).built);
+        link.SetPortIndex(0);
+        ASSERT_EQ(link.Init(CLSER_EMU_PATH), 0);
+        ASSERT_EQ(link.m_nBaudRate, rate);
+        emu.SetRandomLateness(1, 1, 45, 45);  // every answer
+        EXPECT_EQ(link.ReadCameraInfo(), 0);
+        EXPECT_EQ(link.m_nConfigIndex, 4);
+        EXPECT_EQ(link.m_strModelName, emu::IdentityForConfiguration(*emu::BuiltinMapForConfiguration(4), 4).modelText);
+        EXPECT_EQ(link.Step(), LinkStep::InStep) << "no exchange gave up on its answer";
+        std::int64_t exposure = -1;
+        EXPECT_EQ(link.GetParamInt("Exposure", &exposure), 0);
+        EXPECT_EQ(link.TransferMs(5), static_cast<std::uint32_t>((50000 + rate - 1) / rate)) << "5 bytes of 10 bits";
+        link.Close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, LinkStepTest, ::testing::Values(kLibraryTransport, kPtyTransport),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

@@ -49,7 +49,7 @@ protected:
     {
         // Opened as the main window opens it: with the configuration's layout.
         dialog = std::make_unique<CDlgDownloadTerminal>(nullptr, link.get(), guru,
-                                                        IsLargeSensorForDownload(link->m_nConfigIndex), &clock);
+                                                        HasLargeFlashLayout(link->m_nConfigIndex), &clock);
         dialog->SetWritePagesFile((files.Path() / "write_pages.txt").string());
         dialog->SetLoadingListener([this](bool on) { loading.push_back(on); });
         dialog->show();
@@ -440,8 +440,8 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunStillWritesBackTheKeptHalf)
 TEST_F(DownloadTerminalWindow, LargeSensorRuleByConfiguration)
 {
     for (const LargeSensorCase& c : kLargeSensorCases) {
-        CDlgDownloadTerminal probe(nullptr, link.get(), true, IsLargeSensorForDownload(c.config), &clock);
-        EXPECT_EQ(probe.LargeSensor(), c.terminal) << "configuration " << c.config;
+        CDlgDownloadTerminal probe(nullptr, link.get(), true, HasLargeFlashLayout(c.config), &clock);
+        EXPECT_EQ(probe.LargeSensor(), c.flash) << "configuration " << c.config;
     }
 
     link->m_nConfigIndex = 10;

@@ -101,8 +101,8 @@ TEST_F(UploadEngineTest, EachTableTypeProgramsItsSector)
         {0, "empty.dcm", kEmptyDefect, false, 9, 64, 64, 0x2000, 0x4000},
         {11, "empty.bcm", kEmptyDefect, true, 10, 256, 256, 0, 0x8000},
         // Configuration 10: the terminal counts it as a large sensor.
-        {2, "c10.ffc", kFfc, IsLargeSensorForDownload(10), 11, 0, 192, 0, 0xC000},
-        {1, "c10.bcm", kBottomUpDefect, IsLargeSensorForDownload(10), 10, 256, 256, 0x8000, 0x10000},
+        {2, "c10.ffc", kFfc, HasLargeFlashLayout(10), 11, 0, 192, 0, 0xC000},
+        {1, "c10.bcm", kBottomUpDefect, HasLargeFlashLayout(10), 10, 256, 256, 0x8000, 0x10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
