@@ -177,6 +177,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
         grid->addWidget(value, row++, 1);
     }
     layout->addLayout(grid);
+    auto* note = new QLabel(this);
+    wnd::SetDlgCtrlID(note, IDC_NOTE);
+    note->setWordWrap(true);
+    note->hide();
+    layout->addWidget(note);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     wnd::SetDlgCtrlID(ok, 1);
     ok->setDefault(true);
@@ -188,6 +193,10 @@ bool CAboutDlg::OnInitDialog()
 {
     m_bInitialized = true;
     m_strVersion = QString::fromStdWString(VersionText(ProgramFileVersion()));
+    if (QLabel* note = Field(IDC_NOTE)) {
+        note->setText(m_strNote);
+        note->setVisible(!m_strNote.isEmpty());
+    }
     DoDataExchange();
     if (m_pLink) {
         ReadCamera();

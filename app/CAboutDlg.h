@@ -48,6 +48,7 @@ public:
         IDC_RGS_VERSION = 1266,
         IDC_FW_BUILD = 1267,
         IDC_CAMERA_FAMILY = 1268,
+        IDC_NOTE = 1269,
     };
 
     explicit CAboutDlg(QWidget* parent = nullptr);
@@ -58,6 +59,8 @@ public:
     QString ControlText(int id) const;
 
     CCameraLink* m_pLink = nullptr;  ///< set by the caller, never owned
+    /// Why the camera's fields are empty (shown under them; "" shows nothing).
+    QString m_strNote;
 
     QString m_strVersion;
     QString m_strFirmwareVersion;

@@ -483,8 +483,14 @@ void CCorvel_5Dlg::OnAbout()
     CAboutDlg about;
     // The camera's fields only for a camera that was identified and answers now, read with its
     // own register map: a lost camera would only stall the box with reads that get no answer.
-    if (!m_Link.m_strModelName.empty() && Connected() && m_Link.Step() != LinkStep::Lost)
-        about.m_pLink = &m_Link;
+    if (!m_Link.m_strModelName.empty() && Connected() && m_Link.Step() != LinkStep::Lost) {
+        // A script run or an upload has the camera to itself: its fields stay empty, and why.
+        const std::string busy = m_Link.m_ChannelOwner.BusyText();
+        if (busy.empty())
+            about.m_pLink = &m_Link;
+        else
+            about.m_strNote = QString::fromStdString(busy + " The camera's fields are read once it has ended.");
+    }
     about.exec();
 }
 
@@ -704,8 +710,9 @@ bool CCorvel_5Dlg::UpdateTemperature()
         if (const COptionDialog* panel = m_Slots[lastconfig::kSlotGainOffset].m_pPanel.get()) {
             if (const std::optional<float> tec = panel->TecRawToCelsius(tecRaw)) {
                 m_CameraInfo.tecTemperature = *tec;
-                m_CameraInfo.temperature = Format("%.1f", celsius) + " / " + Format("%.1f", *tec);
-                read = true;
+                // A camera temperature nobody read is no 0.0.
+                m_CameraInfo.temperature =
+                    (read ? Format("%.1f", celsius) : std::string(kDashes)) + " / " + Format("%.1f", *tec);
                 tecRead = true;
             }
         }
@@ -714,11 +721,15 @@ bool CCorvel_5Dlg::UpdateTemperature()
     if (auto* panel = dynamic_cast<CDlgTempControl*>(m_Slots[lastconfig::kSlotTemperature].m_pPanel.get()))
         panel->SetTemperatures(QString::fromStdString(m_CameraInfo.temperature), QString::fromLatin1(kDashes));
     ShowCameraInfo();
-    // The lamp follows the cooler where the camera reports one, else the camera itself; a
-    // failed read leaves it as it was.
-    if (m_pCameraInfo && read)
-        m_pCameraInfo->SetTemperature(tecRead ? m_CameraInfo.tecTemperature : static_cast<float>(celsius));
-    return read;
+    // The lamp follows the cooler where the camera reports one, else the camera itself; with
+    // neither read it shows no colour (never the last camera's or the last reading's).
+    if (m_pCameraInfo) {
+        if (tecRead || read)
+            m_pCameraInfo->SetTemperature(tecRead ? m_CameraInfo.tecTemperature : static_cast<float>(celsius));
+        else
+            m_pCameraInfo->ClearTemperature();
+    }
+    return read || tecRead;
 }
 
 bool CCorvel_5Dlg::UpdateExposure()
@@ -1072,19 +1083,18 @@ void CCorvel_5Dlg::OnBootFrom(int space)
 
 void CCorvel_5Dlg::OnBpmDialog()
 {
-    // The editor holds the camera channel while it reads or writes the flash. Its large layouts
-    // are the 47M sensors'.
+    // The editor holds the camera channel while it reads or writes the flash. It reads and
+    // writes the flash's layout of the configuration, as the download terminal does.
     CDlgDPM dialog(this, &m_Link, lastconfig::Read(lastconfig::kGuruMode) != 0,
-                   IsLargeSensor47M(m_Link.m_nConfigIndex));
+                   HasLargeFlashLayout(m_Link.m_nConfigIndex));
     dialog.exec();
 }
 
 void CCorvel_5Dlg::OnDownloadTerminal()
 {
-    // The dialog holds the camera channel while it writes to the flash. It has its own, wider
-    // rule of large sensors.
+    // The dialog holds the camera channel while it writes to the flash.
     CDlgDownloadTerminal dialog(this, &m_Link, lastconfig::Read(lastconfig::kGuruMode) != 0,
-                                IsLargeSensorForDownload(m_Link.m_nConfigIndex));
+                                HasLargeFlashLayout(m_Link.m_nConfigIndex));
     dialog.exec();
 }
 

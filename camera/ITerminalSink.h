@@ -11,6 +11,9 @@ public:
 
     /// Appends one line to the terminal's output.
     virtual void AddText(const std::string& line) = 0;
+    /// Appends a line that tells the operator that something was not sent; it stays through the
+    /// clears the program makes itself (a reconnection, a rebuild) until the operator clears.
+    virtual void AddRefusal(const std::string& line) { AddText(line); }
 
     /// Ticks the "Disable Error Checking" box; with `refreshControls` the terminal also shows
     /// its members in its controls again.

@@ -55,9 +55,9 @@ bool IsLargeSensor47M(int configIndex)
            kRows[configIndex].largeSensor47M;
 }
 
-bool IsLargeSensorForDownload(int configIndex)
+bool HasLargeFlashLayout(int configIndex)
 {
     if (configIndex >= kConfigurationCount)
         return true;
-    return configIndex >= 0 && kRows[configIndex].largeSensorForDownload;
+    return configIndex >= 0 && kRows[configIndex].largeFlashLayout;
 }

@@ -18,12 +18,12 @@ struct ConfigurationRow {
     int builtinMapId;  // resource id of the built-in map, 0 for none
     const char* windowTitle;
     PanelVariant panels;
-    /// The 47M sensor: no 12-bit pixels at 16 taps; the defect-map editor reads its defect words
-    /// with 14-bit columns and bottom-up lists and its flat-field tables longer.
+    /// The 47M sensor: no 12-bit pixels at 16 taps (the image panel's rule; not the flash's).
     bool largeSensor47M;
-    /// The download terminal's large-sensor layout: flat-field tables of 192 pages, defect tables
-    /// with a bottom-up list and 14-bit columns. Wider than the 47M sensors (every row from 9).
-    bool largeSensorForDownload;
+    /// The flash's large layout, which the download terminal and the defect-map editor both read
+    /// and write by: flat-field tables of 192 pages, defect words with 14-bit columns and a
+    /// bottom-up list. Wider than the 47M sensors (every row from 9).
+    bool largeFlashLayout;
     int gainOffsetTemplate = 0;  // the gain/offset slot's template, 0 for the slot's own
     int imageTemplate = 0;       // the image slot's template, 0 for the slot's own
 };
@@ -45,7 +45,6 @@ std::string WindowTitleFor(int configIndex);
 /// The 47M sensor fact for any configuration index; false outside the table.
 bool IsLargeSensor47M(int configIndex);
 
-/// The download terminal's large-sensor layout for any configuration index: the row's fact for
-/// 0-17, large for every index past the table (18 up), small for negative ones (-1 before
-/// identification).
-bool IsLargeSensorForDownload(int configIndex);
+/// The flash's large layout for any configuration index: the row's fact for 0-17, large for
+/// every index past the table (18 up), small for negative ones (-1 before identification).
+bool HasLargeFlashLayout(int configIndex);

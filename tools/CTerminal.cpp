@@ -124,7 +124,7 @@ void CTerminal::BuildTemplate()
     connect(m_CommandLine, &QLineEdit::returnPressed, this, [this] { OnMsgFilterCommand(); });
     connect(m_btnDisablePolling, &QCheckBox::clicked, this, [this] { OnBnClickedDisablePolling(); });
     connect(m_btnDisableErrorCheck, &QCheckBox::clicked, this, [this] { OnBnClickedDisableErrorCheck(); });
-    connect(clear, &QPushButton::clicked, this, [this] { OnBnClickedBtClear(); });
+    connect(clear, &QPushButton::clicked, this, [this] { OnClearButton(); });
 
     const QRect client = wnd::MapDialogRect(0, 0, 331, 165);
     resize(client.size());
@@ -175,10 +175,22 @@ bool CTerminal::UpdateData(bool save)
     return true;
 }
 
+void CTerminal::AddRefusal(const std::string& text)
+{
+    if (text.empty())
+        return;
+    constexpr std::size_t kMostKept = 100;
+    if (m_keptRefusals.size() == kMostKept)
+        m_keptRefusals.erase(m_keptRefusals.begin());
+    m_keptRefusals.push_back(text);
+    AddText(text);
+}
+
 void CTerminal::AddText(const std::string& text)
 {
     if (!m_Output || text.empty())
         return;
+    m_bOnlyKept = false;
     QTextDocument* document = m_Output->document();
     QScrollBar* vbar = m_Output->verticalScrollBar();
     const QTextCursor selection = m_Output->textCursor();
@@ -260,14 +272,24 @@ void CTerminal::OnBnClickedBtClear()
 {
     if (m_Output) {
         m_Output->clear();
+        // What was refused stays until the operator has cleared it.
+        for (const std::string& line : m_keptRefusals)
+            AddText(line);
+        m_bOnlyKept = !m_keptRefusals.empty();
         m_Output->viewport()->update();
     }
     CORVEL_LOG(OL_TRACE, 0, L"Terminal", "CTerminal::OnBnClickedBtClear", L"%s", kClearRecord);
 }
 
+void CTerminal::OnClearButton()
+{
+    m_keptRefusals.clear();
+    OnBnClickedBtClear();
+}
+
 bool CTerminal::HasOutput() const
 {
-    return m_Output && !m_Output->document()->isEmpty();
+    return m_Output && !m_Output->document()->isEmpty() && !m_bOnlyKept;
 }
 
 void CTerminal::OnBnClickedDisablePolling()

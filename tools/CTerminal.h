@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CCameraLink;
 class CNumericEdit;
@@ -61,15 +62,19 @@ public:
     /// Appends the text and a line end to the output, keeping its last 1000 lines; an empty
     /// text is ignored.
     void AddText(const std::string& text) override;
+    void AddRefusal(const std::string& text) override;
     void SetErrorCheckingDisabled(bool refreshControls) override;
 
     void OnParamChanged(const _OrvStParam* param) override;
     bool OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam) override;
 
     /// Empties the output and writes the clear record to the application log. The main window
-    /// calls it too (port selection, reconnection, reload, debug toggle).
+    /// calls it too (port selection, reconnection, reload, debug toggle): the refusals since the
+    /// operator's last Clear are shown again after it.
     void OnBnClickedBtClear();
-    /// True when the output area holds text.
+    /// The Clear button: empties the output, refusals included.
+    void OnClearButton();
+    /// True when the output area holds text other than the refusals kept over a clear.
     bool HasOutput() const;
     /// Runs the command line's text (Enter in the command line).
     void OnMsgFilterCommand();
@@ -112,6 +117,8 @@ private:
     bool inKillFocus_ = false;
 
     QPlainTextEdit* m_Output = nullptr;
+    std::vector<std::string> m_keptRefusals;  ///< since the operator's last Clear, oldest first
+    bool m_bOnlyKept = false;                 ///< the output holds the kept refusals only
     QLineEdit* m_CommandLine = nullptr;
     QCheckBox* m_btnDisablePolling = nullptr;
     CNumericEdit* m_editPollingTime = nullptr;

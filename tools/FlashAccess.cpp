@@ -45,6 +45,24 @@ const char* SectorName(int sector)
     return sector >= 0 && sector < kSectorCount ? kSectorNames[static_cast<std::size_t>(sector)] : "";
 }
 
+std::string PageRanges(const std::vector<int>& pages)
+{
+    std::string text;
+    char range[32];
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
+            ++j;
+        if (j == i)
+            std::snprintf(range, sizeof range, "%d", pages[i]);
+        else
+            std::snprintf(range, sizeof range, "%d-%d", pages[i], pages[j]);
+        text += text.empty() ? range : std::string(", ") + range;
+        i = j + 1;
+    }
+    return text;
+}
+
 FlashAccess::FlashAccess(CCameraLink& link, platform::IClock* clock)
     : m_link(link), m_clock(clock ? clock : &platform::DefaultClock())
 {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CCameraLink;
 
@@ -30,6 +31,9 @@ inline constexpr int kBusyPollLimit = 2000;
 
 /// The operator's name of a sector ("Factory Sector" … "MNG Sector"); "" out of range.
 const char* SectorName(int sector);
+
+/// "5-9, 12, 40-63": ascending page numbers, runs joined.
+std::string PageRanges(const std::vector<int>& pages);
 
 class FlashAccess {
 public:

@@ -227,7 +227,7 @@ TerminalCommands::Outcome TerminalCommands::Execute(std::string_view text)
     // the line stays to be sent again later.
     if (line.kind != terminal::LineKind::Help) {
         if (const std::string busy = link_.m_ChannelOwner.BusyText(); !busy.empty()) {
-            output_.AddText(busy + " The command was not sent.");
+            output_.AddRefusal(busy + " The command was not sent.");
             return Outcome::Kept;
         }
     }

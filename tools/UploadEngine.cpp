@@ -28,7 +28,44 @@ std::string Format(const char* format, ...)
 
 }  // namespace
 
-UploadEngine::UploadEngine(CCameraLink& link, platform::IClock* clock) : m_link(link), m_flash(link, clock) {}
+UploadEngine::UploadEngine(CCameraLink& link, platform::IClock* clock)
+    : m_link(link), m_clock(clock ? clock : &platform::DefaultClock()), m_flash(link, clock)
+{
+}
+
+ExitReport UploadEngine::FinishForExit(std::chrono::milliseconds bound)
+{
+    if (!Running())
+        return {};
+    // Nothing erased yet: the sector keeps what it holds (a replay takes its closing lines).
+    if (!m_eraseSent)
+        Cancel();
+    const platform::IClock::TimePoint deadline = m_clock->Now() + bound;
+    while (Running()) {
+        if (m_clock->Now() >= deadline) {
+            Add(Format("\nThe program ends: the run is stopped after %lld s.\r\n",
+                       static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(bound).count())));
+            if (m_type == kRgs)
+                Stop(false);
+            else
+                EndWithState("", true);
+            break;
+        }
+        const bool retrying = Retrying();
+        Tick();
+        // A step the camera did not take twice is given up (a stop during a retry gives it up).
+        if (retrying && Retrying())
+            Cancel();
+    }
+    if (m_type == kRgs || !m_eraseSent)
+        return {};
+    ExitReport report;
+    report.pagesLost = !m_erased || std::find(m_programmed.begin(), m_programmed.end(), false) != m_programmed.end();
+    if (report.pagesLost || m_restoring)
+        report.text = Format("The program ended during an upload to %s: %s", flash::SectorName(m_target.sector),
+                             DescribeSector().c_str());
+    return report;
+}
 
 int UploadEngine::TimerId() const
 {
@@ -164,25 +201,6 @@ std::string UploadEngine::KeptPagesText() const
     return Format("pages %d-%d", m_target.readBackFirst, m_target.readBackEnd - 1);
 }
 
-namespace {
-
-/// "5-9, 12, 40-63": the pages of a list of ascending numbers, runs joined.
-std::string PageRanges(const std::vector<int>& pages)
-{
-    std::string text;
-    for (std::size_t i = 0; i < pages.size();) {
-        std::size_t j = i;
-        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
-            ++j;
-        if (!text.empty())
-            text += ", ";
-        text += j == i ? Format("%d", pages[i]) : Format("%d-%d", pages[i], pages[j]);
-        i = j + 1;
-    }
-    return text;
-}
-
-}  // namespace
 
 std::string UploadEngine::DescribeSector() const
 {
@@ -190,7 +208,8 @@ std::string UploadEngine::DescribeSector() const
     if (!m_eraseSent)
         return Format("%s is unchanged: nothing was erased.", sector);
     if (!m_erased)
-        return Format("%s may be partly erased: the erase did not finish, its content is undefined.", sector);
+        return Format("%s may be partly erased: the erase did not finish, its content is undefined (pages 0-%d).", sector,
+                      m_target.writePages - 1);
     std::vector<int> erased, keptLost;
     for (int p = 0; p < static_cast<int>(m_programmed.size()); ++p) {
         if (m_programmed[static_cast<std::size_t>(p)])
@@ -204,18 +223,18 @@ std::string UploadEngine::DescribeSector() const
             return Format("%s is written back as it was: the new table did not go in.", sector);
         return Format("%s is left partly written back: pages %s are erased and lose what they held; the new table did "
                       "not go in.",
-                      sector, PageRanges(erased).c_str());
+                      sector, flash::PageRanges(erased).c_str());
     }
     if (erased.empty())
         return Format("%s is programmed in full.", sector);
     std::string text = erased.size() == m_programmed.size()
                            ? Format("%s is left erased: no page was programmed.", sector)
-                           : Format("%s is left partly programmed: pages %s are erased.", sector, PageRanges(erased).c_str());
+                           : Format("%s is left partly programmed: pages %s are erased.", sector, flash::PageRanges(erased).c_str());
     if (IsDefectType(m_type)) {
         text += keptLost.empty()
                     ? Format(" The half read back to keep (%s) is programmed again as it was.", KeptPagesText().c_str())
                     : Format(" Of the half read back to keep (%s), pages %s are lost.", KeptPagesText().c_str(),
-                             PageRanges(keptLost).c_str());
+                             flash::PageRanges(keptLost).c_str());
     }
     return text;
 }
@@ -243,10 +262,10 @@ std::string UploadEngine::StopConsequence() const
         if (m_restoring)
             return Format("%s is being written back as it was read, and the camera does not take pages %s back (%s). "
                           "Stopping now loses them.",
-                          sector, PageRanges(left).c_str(), m_flash.LastError().c_str());
+                          sector, flash::PageRanges(left).c_str(), m_flash.LastError().c_str());
         return Format("%s is erased, and the camera does not take the half read back to keep (%s) back: pages %s are "
                       "not written yet (%s). Stopping now loses them.",
-                      sector, KeptPagesText().c_str(), PageRanges(left).c_str(), m_flash.LastError().c_str());
+                      sector, KeptPagesText().c_str(), flash::PageRanges(left).c_str(), m_flash.LastError().c_str());
     }
     if (!m_eraseSent)
         return Format("Nothing is erased yet: %s stays as it is.", sector);
@@ -280,7 +299,7 @@ void UploadEngine::WriteBackOrStop(const std::string& closing, bool leaveSupervi
         return;
     }
     Add(Format("Writing back %d pages read to keep (%s) to %s...\r\n", static_cast<int>(m_writeBack.size()),
-               PageRanges(m_writeBack).c_str(), flash::SectorName(m_target.sector)));
+               flash::PageRanges(m_writeBack).c_str(), flash::SectorName(m_target.sector)));
     m_stopping = true;
     m_stopClosing = closing;
     m_stopLeavesSupervisor = leaveSupervisor;

@@ -20,6 +20,7 @@
 #include "tools/DownloadFile.h"
 #include "tools/FlashAccess.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,17 @@ inline constexpr int kCloseAttempts = 4;
 /// defect sector is erased again and written back as it was read.
 inline constexpr int kPageTries = 3;
 
+/// How long the end of the program (a signal) waits for a run that has erased its sector to
+/// finish: the table's remaining pages, or the sector written back.
+inline constexpr std::chrono::milliseconds kExitBound{20000};
+
+/// What a run ended by the end of the program left: the text for the log ("" when the sector
+/// holds the new table, or nothing was erased), and whether pages were lost.
+struct ExitReport {
+    std::string text;
+    bool pagesLost = false;
+};
+
 /// WritingBack: a stop after the erase programs the half read back to be kept, then ends.
 /// Closing: a register file stopped half-way takes the camera back to normal mode, then ends.
 enum class UploadState { Idle, Reading, Erasing, Writing, WritingBack, Replaying, Closing };
@@ -68,6 +80,12 @@ public:
     /// erase the camera does not answer, and a kept page it does not take, are tried again
     /// until it does; a Cancel while a stop waits on them gives them up.
     void Cancel();
+
+    /// The program ends while a run goes. A run that erased nothing stops at once; one that
+    /// erased its sector goes on to its end (the table's remaining pages, or the write-back)
+    /// for at most `bound`, a step the camera does not take given up after one more try; past
+    /// the bound it is stopped where it stands.
+    ExitReport FinishForExit(std::chrono::milliseconds bound);
 
     bool Running() const { return m_state != UploadState::Idle; }
     /// A stop was asked for and the kept half is still being written back.
@@ -149,6 +167,7 @@ private:
     void SetKb(double done);
 
     CCameraLink& m_link;
+    platform::IClock* m_clock;
     flash::FlashAccess m_flash;
     UploadState m_state = UploadState::Idle;
     int m_periodMs = 0;

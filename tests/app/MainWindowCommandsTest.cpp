@@ -235,10 +235,9 @@ TEST_F(MainWindowCommandsTest, BpmDialogOpensFromTheMenuAndThePollsPauseWhileItR
     EXPECT_TRUE(w.m_Link.m_ChannelOwner.IsFree());
 }
 
-// Example failure: the main window opens the download terminal with the editor's rule or the
-// editor with the terminal's, so a configuration-10 camera gets the small flat-field layout in
-// the terminal or 14-bit defect columns in the editor.
-TEST_F(MainWindowCommandsTest, FlashToolsOpenWithTheirOwnLargeSensorRule)
+// Example failure: the main window opens a flash tool with the 47M sensor rule, so on a
+// configuration-10 camera the terminal writes 14-bit defect columns the editor reads with 13.
+TEST_F(MainWindowCommandsTest, FlashToolsOpenWithTheFlashLayoutOfTheConfiguration)
 {
     const std::map<int, int> maps = {{4, kMap170}, {5, kMap174}, {8, kMap171}, {9, kMap175}, {10, kMap172}, {11, kMap176}};
     for (const LargeSensorCase& c : kLargeSensorCases) {
@@ -272,8 +271,8 @@ TEST_F(MainWindowCommandsTest, FlashToolsOpenWithTheirOwnLargeSensorRule)
         ASSERT_TRUE(Trigger(cmd::kDownloadTerminal));
         ASSERT_TRUE(Trigger(cmd::kBpmDialog));
         poll.stop();
-        EXPECT_EQ(terminal, std::optional<bool>(c.terminal));
-        EXPECT_EQ(editor, std::optional<bool>(c.editor));
+        EXPECT_EQ(terminal, std::optional<bool>(c.flash));
+        EXPECT_EQ(editor, std::optional<bool>(c.flash));
         window.reset();
     }
 }

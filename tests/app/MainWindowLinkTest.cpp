@@ -544,6 +544,36 @@ TEST_F(MainWindowLinkTest, DemoCooledCameraShowsItsCoolerInItsRange)
     EXPECT_NE(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_HIGH);
 }
 
+// Example failure: one refused read of the camera temperature shows "0.0 / 20.0" on a cooled
+// camera; with neither temperature read the lamp keeps the colour of the last reading.
+TEST_F(MainWindowLinkTest, ATemperatureNobodyReadIsShownAsNoReading)
+{
+    emu.LoadRegisters(emu::BuiltinCameraRegisters(7));
+    CCorvel_5Dlg& w = MakeWindow();
+    StartOnLibraryPort(w);
+    ASSERT_EQ(w.m_Link.m_nConfigIndex, 7);
+    PollAll(w);
+    ASSERT_NE(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
+    const std::string dashes = COptionDialog::kNoReading;
+    // The camera and the cooler share a register: the camera's read is refused, the cooler's not.
+    const std::uint16_t address = AddressOf("Temperature");
+    emu.ScriptFault(address, {emu::FaultKind::Refuse, 0x15, 0x02});
+    w.OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
+    const std::string& shown = w.m_CameraInfo.temperature;
+    EXPECT_EQ(shown.substr(0, dashes.size() + 3), dashes + " / ") << shown;
+    EXPECT_NE(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF) << "the lamp follows the cooler";
+
+    emu.SetAddressFault(address, {emu::FaultKind::Refuse, 0x15, 0x02});
+    w.OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
+    EXPECT_EQ(w.m_CameraInfo.temperature, dashes);
+    EXPECT_EQ(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
+
+    emu.SetAddressFault(address, {emu::FaultKind::None});
+    w.OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
+    EXPECT_NE(w.m_CameraInfo.temperature.find(" / "), std::string::npos);
+    EXPECT_NE(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
+}
+
 // Example failure: Switch Port does not list the port in use (its probe fails because the
 // window's link holds it) and preselects another port, so OK moves the link to a port with no
 // camera.

@@ -109,7 +109,7 @@ TEST_F(CameraInfoTest, PollMovesTheLampThroughItsBandsAndTheHotOneBlinks)
     EXPECT_EQ(Text(C::IDC_TEMPERATURE), "-5.00");
 }
 
-// Example failure: a failed poll keeps the last reading on show, or moves the lamp.
+// Example failure: a failed poll keeps the last reading on show, in the text or in the lamp's colour.
 TEST_F(CameraInfoTest, FailedPollsShowDashes)
 {
     CDlgCameraInfo* info = Open();
@@ -130,7 +130,8 @@ TEST_F(CameraInfoTest, FailedPollsShowDashes)
     EXPECT_EQ(Text(C::IDC_FPS), "---------");
     EXPECT_EQ(Text(C::IDC_FRAME_TIME), "---------");
     EXPECT_EQ(Text(C::IDC_SIZE), "----x----");
-    EXPECT_EQ(info->TemperatureState(), 3) << "no reading leaves the lamp as it was";
+    EXPECT_EQ(info->TemperatureState(), 0) << "no reading: the lamp shows no colour, not the last reading's";
+    EXPECT_FALSE(info->IsBlinking());
 }
 
 // Example failure: the catalogue finds no listener for the temperature and the manufacturing

@@ -4,6 +4,8 @@
 // the terminal area, and the main window's polls keep off the link while a job runs.
 #include "PanelFixture.h"
 
+#include "app/CAboutDlg.h"
+
 #include "controls/CUpDownCtrl.h"
 #include "controls/DlgItem.h"
 #include "controls/FileDialog.h"
@@ -434,6 +436,74 @@ TEST_F(ScriptPanelTest, NoOtherUserReachesTheChannelWhileAScriptWaitsForItsAnswe
     EXPECT_EQ(frames[0].bytes, (std::vector<std::uint8_t>{0x52, 0x62, 0x00}));
     EXPECT_TRUE(w.m_Link.m_ChannelOwner.IsFree());
     ASSERT_TRUE(QTest::qWaitFor([&] { return acquisition->isEnabled(); }, kJobTimeoutMs));
+    Settle();
+    // What the terminal told the operator stays after the rebuild.
+    const std::string terminal = terminalText();
+    EXPECT_NE(terminal.find(kBusy), std::string::npos) << terminal;
+}
+
+// Example failure: the refusal a command typed during a run got is erased by the clear of the
+// reload that follows, so the operator never learns that it was not sent; About during a run
+// shows empty camera fields without saying why.
+TEST_F(ScriptPanelTest, RefusalLinesStayAndAboutSaysWhyItIsEmpty)
+{
+    const std::filesystem::path go = dir / "go";
+    const std::string path = Script("wait.py",
+                                    "import os, time\n"
+                                    "print('started')\n"
+                                    "while not os.path.exists(r'" + go.string() + "'):\n"
+                                    "    time.sleep(0.01)\n");
+    CDlgRunPythonScript* panel = OpenScripts((path + "\n").c_str());
+    ASSERT_NE(panel, nullptr);
+    CCorvel_5Dlg& w = *window;
+    w.OnCommand(cmd::kCommandTerminal, 0);
+    ASSERT_NE(w.TerminalWindow(), nullptr);
+    auto* output = qobject_cast<QPlainTextEdit*>(wnd::GetDlgItem(w.TerminalWindow(), CTerminal::IDC_OUTPUT));
+    auto* line = qobject_cast<QLineEdit*>(wnd::GetDlgItem(w.TerminalWindow(), CTerminal::IDC_COMMAND_LINE));
+    auto* clear = qobject_cast<QPushButton*>(wnd::GetDlgItem(w.TerminalWindow(), CTerminal::IDC_BT_CLEAR));
+    ASSERT_TRUE(output && line && clear);
+    const std::string refusal = "The camera channel is in use by the running script. The command was not sent.";
+    const auto about = [&] {
+        std::pair<std::string, std::string> shown{"(no box)", ""};
+        QTimer::singleShot(0, [&] {
+            if (auto* box = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+                shown = {box->ControlText(CAboutDlg::IDC_FW_VERSION).toStdString(),
+                         box->ControlText(CAboutDlg::IDC_NOTE).toStdString()};
+                box->accept();
+            }
+        });
+        w.OnCommand(cmd::kAbout, 0);
+        return shown;
+    };
+
+    DoubleClickRow(panel, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->OutputText().contains("started"); }, kJobTimeoutMs));
+    line->setFocus();
+    QTest::keyClicks(line, "0x526204");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(output->toPlainText().contains(QString::fromStdString(refusal)));
+    emu.ClearFrames();
+    const auto during = about();
+    EXPECT_EQ(during.first, "");
+    EXPECT_EQ(during.second, "The camera channel is in use by the running script. The camera's fields are read once "
+                             "it has ended.");
+    EXPECT_TRUE(emu.Frames().empty()) << "About read the camera during the run";
+
+    WriteText(go, "");
+    WaitForJob(panel);
+    Settle();
+    // The reload from the camera clears the terminal; the refusal stays.
+    QTest::mouseClick(qobject_cast<QPushButton*>(wnd::GetDlgItem(&w, CCorvel_5Dlg::IDC_STATUS_BUTTON)), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(output->toPlainText().toStdString().rfind(refusal + "\n", 0), 0u) << "the clear erased the refusal";
+    const auto after = about();
+    EXPECT_FALSE(after.first.empty());
+    EXPECT_EQ(after.second, "");
+    // The operator's Clear takes it away.
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(output->toPlainText().isEmpty());
+    QTest::mouseClick(qobject_cast<QPushButton*>(wnd::GetDlgItem(&w, CCorvel_5Dlg::IDC_STATUS_BUTTON)), Qt::LeftButton);
+    EXPECT_FALSE(output->toPlainText().contains(QString::fromStdString(refusal)));
 }
 
 // Example failure: a runaway script cannot be stopped, or the panel stays locked after it.

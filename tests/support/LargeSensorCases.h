@@ -1,14 +1,14 @@
-// Which configurations each flash tool counts as a large sensor: the download terminal takes 5
-// and 9 onwards, the defect-map editor only the 47M sensors 5, 9 and 11. One table for the
-// configuration table's, the dialogs' and the main window's tests.
+// Which configurations have the flash's large layout (5 and 9 onwards), which both flash tools
+// read and write by, and which are 47M sensors (5, 9 and 11: the image panel's rule only). One
+// table for the configuration table's, the dialogs' and the main window's tests.
 #pragma once
 
 namespace corvel::test {
 
 struct LargeSensorCase {
     int config;
-    bool terminal;  ///< the download terminal's rule
-    bool editor;    ///< the defect-map editor's rule
+    bool flash;      ///< the large flash layout: the download terminal and the defect-map editor
+    bool sensor47M;  ///< the 47M sensor (not a flash fact)
 };
 
 inline constexpr LargeSensorCase kLargeSensorCases[] = {

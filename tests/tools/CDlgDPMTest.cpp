@@ -66,7 +66,7 @@ protected:
     void Open(bool guru)
     {
         // Opened as the main window opens it: with the configuration's sensor size.
-        dialog = std::make_unique<CDlgDPM>(nullptr, link.get(), guru, IsLargeSensor47M(link->m_nConfigIndex), &clock);
+        dialog = std::make_unique<CDlgDPM>(nullptr, link.get(), guru, HasLargeFlashLayout(link->m_nConfigIndex), &clock);
         dialog->SetBusyListener([this](bool on) { busy.push_back(on); });
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -447,23 +447,23 @@ TEST_F(BadPixelMapWindow, ListShowsWholeTextsAndCountsWhatWasRead)
     EXPECT_EQ(status->text().toStdString(), "0 value(s) read from FFC X User Space.");
 }
 
-// Example failure: the editor's engine does not take the sensor size it is opened with, so on
-// configuration 10 (small for the editor) it reads defect words with 14-bit columns and the
-// flat-field X table over 128 pages.
+// Example failure: the editor's engine does not take the flash layout it is opened with, so on
+// configuration 10 it reads the terminal's 14-bit defect columns with 13 bits and the
+// flat-field X table (192 pages with Y) over 64 pages.
 TEST_F(BadPixelMapWindow, LargeSensorRuleByConfiguration)
 {
     for (const LargeSensorCase& c : kLargeSensorCases) {
-        CDlgDPM probe(nullptr, link.get(), true, IsLargeSensor47M(c.config), &clock);
-        EXPECT_EQ(probe.Engine().LargeSensor(), c.editor) << "configuration " << c.config;
+        CDlgDPM probe(nullptr, link.get(), true, HasLargeFlashLayout(c.config), &clock);
+        EXPECT_EQ(probe.Engine().LargeSensor(), c.flash) << "configuration " << c.config;
     }
 
-    // Configuration 10: the X table of the flat field is pages 0-63.
+    // Configuration 10: the X table of the flat field is pages 0-127.
     link->m_nConfigIndex = 10;
     emu.SetFlashBytes(11, 0, Bytes(0xC000, 0x01));
     Open(true);
     PickByKeyboard(MapType(), "FFC X Factory Space");
     ASSERT_TRUE(WaitFor([&] { return !dialog->Busy() && dialog->Engine().Space() == dpm::kFfcXFactory; }));
-    EXPECT_EQ(dialog->Engine().EntriesRead(), 64 * 64);
+    EXPECT_EQ(dialog->Engine().EntriesRead(), 128 * 64);
 }
 
 }  // namespace

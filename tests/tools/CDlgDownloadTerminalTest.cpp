@@ -49,7 +49,7 @@ protected:
     {
         // Opened as the main window opens it: with the configuration's layout.
         dialog = std::make_unique<CDlgDownloadTerminal>(nullptr, link.get(), guru,
-                                                        IsLargeSensorForDownload(link->m_nConfigIndex), &clock);
+                                                        HasLargeFlashLayout(link->m_nConfigIndex), &clock);
         dialog->SetWritePagesFile((files.Path() / "write_pages.txt").string());
         dialog->SetLoadingListener([this](bool on) { loading.push_back(on); });
         dialog->show();
@@ -411,8 +411,9 @@ TEST_F(DownloadTerminalWindow, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGive
 }
 
 // Example failure: the program ends on a signal (a logout) while the file's half is being
-// programmed: the dialog goes with its run, and the half read back to keep stays erased.
-TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunStillWritesBackTheKeptHalf)
+// programmed: the dialog goes with its run, and the half read back to keep, or the rest of the
+// table, stays erased.
+TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunFinishesTheTable)
 {
     Bytes before(0x4000);
     for (std::size_t i = 0; i < before.size(); ++i)
@@ -428,7 +429,9 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunStillWritesBackTheKeptHalf)
     dialog.reset();
     EXPECT_EQ(loading, (std::vector<bool>{true, false}));
     EXPECT_EQ(emu.FlashBytes(9, 0x2000, 0x2000), Bytes(before.begin() + 0x2000, before.end()));
-    EXPECT_EQ(emu.FlashBytes(9, 0x1F00, 0x100), Bytes(0x100, 0xFF));
+    const auto image = download::ParseTableFile(download::kDpmFactory, "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n", true);
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), Bytes(image.value().bytes.begin(), image.value().bytes.begin() + 0x2000));
     emu.ClearFrames();
     QTest::qWait(100);
     EXPECT_TRUE(Frames().empty());
@@ -440,8 +443,8 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunStillWritesBackTheKeptHalf)
 TEST_F(DownloadTerminalWindow, LargeSensorRuleByConfiguration)
 {
     for (const LargeSensorCase& c : kLargeSensorCases) {
-        CDlgDownloadTerminal probe(nullptr, link.get(), true, IsLargeSensorForDownload(c.config), &clock);
-        EXPECT_EQ(probe.LargeSensor(), c.terminal) << "configuration " << c.config;
+        CDlgDownloadTerminal probe(nullptr, link.get(), true, HasLargeFlashLayout(c.config), &clock);
+        EXPECT_EQ(probe.LargeSensor(), c.flash) << "configuration " << c.config;
     }
 
     link->m_nConfigIndex = 10;

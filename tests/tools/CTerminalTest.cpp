@@ -300,6 +300,27 @@ TEST_F(TerminalWindow, ClearEmptiesTheOutputAndLogsIt)
         << records[0];
 }
 
+// Example failure: a clear the program makes itself (reconnection, reload) erases the line
+// that told the operator a command was not sent; or, with that line kept, the reconnect poll
+// finds output and clears again at every tick.
+TEST_F(TerminalWindow, RefusalsStayUntilTheOperatorClears)
+{
+    terminal->AddText("echo before");
+    terminal->AddRefusal("not sent");
+    terminal->AddText("echo after");
+    terminal->OnBnClickedBtClear();
+    EXPECT_EQ(Output()->toPlainText().toStdString(), "not sent\n");
+    EXPECT_FALSE(terminal->HasOutput());
+    terminal->AddText("new echo");
+    EXPECT_TRUE(terminal->HasOutput());
+    terminal->OnBnClickedBtClear();
+    EXPECT_EQ(Output()->toPlainText().toStdString(), "not sent\n");
+    QTest::mouseClick(Item<QPushButton>(CTerminal::IDC_BT_CLEAR), Qt::LeftButton);
+    EXPECT_TRUE(Output()->toPlainText().isEmpty());
+    terminal->OnBnClickedBtClear();
+    EXPECT_TRUE(Output()->toPlainText().isEmpty());
+}
+
 // Example failure: a setting is read with the wrong default or rule (only the value 1 ticks a
 // box), a period below the timers' minimum is taken, or a click writes nothing.
 TEST_F(TerminalWindow, SettingsAreReadAtStartAndWrittenOnClick)

@@ -4,9 +4,11 @@
 // each way the flash or the camera can fail on the way, and a saved list that the download
 // terminal's parser turns back into the very words the camera holds.
 #include "camera/ProtocolFixture.h"
+#include "catalogues/ConfigurationTable.h"
 #include "support/TempDir.h"
 #include "tools/DefectMapEngine.h"
 #include "tools/DownloadParsers.h"
+#include "tools/UploadEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -611,6 +613,91 @@ TEST_F(DefectMapEngineTest, SavingFlatFieldRowsAndAnUnwritablePath)
     std::string error;
     EXPECT_FALSE(dpm::SaveListFile((folder.Path() / "missing" / "t.txt").string(), engine->Rows(), &error));
     EXPECT_FALSE(error.empty());
+}
+
+// Example failure: the download terminal writes a configuration's defect table with 14-bit
+// columns and a bottom-up list, and the editor reads it with 13 bits (column 10001 shows as
+// 1809) or without the bottom-up list, then writes the moved pixels back with an add.
+TEST_F(DefectMapEngineTest, TheEditorReadsAndAddsInTheLayoutTheTerminalWrote)
+{
+    TempDir files;
+    for (int config = 0; config <= kConfigurationCount; ++config) {
+        SCOPED_TRACE("configuration " + std::to_string(config));
+        const bool large = HasLargeFlashLayout(config);
+        const std::uint32_t wide = large ? 10001 : 8001;
+        std::string table = "-- c\n:Table\n" + std::to_string(wide) + ",10,1\n5,20,2\n";
+        if (large)
+            table += "-- c\n:Table_BottomUp\n7,1500,1\n";
+        files.Write("u.bcm", table);
+        emu.SetFlashBytes(10, 0, Bytes(0x10000, 0));
+        Put(10, 0, {Pixel(3, 3)});
+        const Bytes factory = emu.FlashBytes(10, 0, 0x8000);
+
+        download::UploadEngine upload(*link, &clock);
+        upload.SetWritePagesFile(files.Path() / "write_pages.txt");
+        ASSERT_EQ(upload.Start(download::kBpmUser, (files.Path() / "u.bcm").string(), large),
+                  download::StartResult::Started);
+        for (int i = 0; i < 5000 && upload.Running(); ++i)
+            upload.Tick();
+        ASSERT_NE(upload.Log().find("Writing is done"), std::string::npos) << upload.Log();
+
+        const defect::PixelMap bottomUp = large ? defect::PixelMap{{1500, {{7, 1}}}} : defect::PixelMap{};
+        Open(large);
+        Read(dpm::kBpmUser);
+        EXPECT_EQ(engine->TopDown(), (defect::PixelMap{{10, {{wide, 1}}}, {20, {{5, 2}}}}));
+        EXPECT_EQ(engine->BottomUp(), bottomUp);
+
+        ASSERT_EQ(Add(9, 30), AddResult::Started);
+        EXPECT_EQ(engine->LastError(), "");
+        EXPECT_EQ(engine->TopDown(), (defect::PixelMap{{10, {{wide, 1}}}, {20, {{5, 2}}}, {30, {{9, 1}}}}));
+        EXPECT_EQ(engine->BottomUp(), bottomUp);
+        EXPECT_EQ(emu.FlashBytes(10, 0, 0x8000), factory);
+        // The list the editor saves is the table the terminal writes: the same words.
+        const auto parsed = download::ParseTableFile(download::kBpmUser, dpm::FormatListFile(engine->Rows()), large);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().Message();
+        EXPECT_EQ(emu.FlashBytes(10, 0x8000, 0x8000),
+                  Bytes(parsed.value().bytes.begin() + 0x8000, parsed.value().bytes.end()));
+    }
+}
+
+// Example failure: the program ends on a signal while the camera is silent after the erase:
+// it waits without a bound, or ends with both lists gone and nothing in the log.
+TEST_F(DefectMapEngineTest, TheEndOfTheProgramDuringAnAddIsBoundedAndReported)
+{
+    Open(false);
+    Put(9, 0, {Pixel(5, 5)});
+    Put(9, 0x2000, {Pixel(3, 3)});
+    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
+    Read(dpm::kDpmUser);
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+
+    // The camera answers: the add is taken to its end, nothing to report.
+    ASSERT_EQ(engine->StartAdd(7, 7), AddResult::Started);
+    for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
+        engine->Tick();
+    dpm::ExitReport report = engine->FinishForExit(dpm::kExitBound);
+    EXPECT_EQ(report.text, "");
+    EXPECT_FALSE(engine->Busy());
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), Bytes(before.begin(), before.begin() + 0x2000));
+    EXPECT_EQ(emu.FlashBytes(9, 0x2000, 12), WordBytes({Pixel(3, 3), Pixel(7, 7), 0}));
+
+    // Silent after the erase: within the bound, and the report names the pages left erased.
+    Read(dpm::kDpmUser);
+    ASSERT_EQ(engine->StartAdd(9, 9), AddResult::Started);
+    for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
+        engine->Tick();
+    emu.SetAddressFault(0x6040, silent);
+    const auto start = clock.Now();
+    report = engine->FinishForExit(dpm::kExitBound);
+    EXPECT_LE(clock.Now() - start, dpm::kExitBound + std::chrono::seconds(10));
+    emu.SetAddressFault(0x6040, emu::Fault{});
+    EXPECT_FALSE(engine->Busy());
+    EXPECT_TRUE(report.pagesLost);
+    EXPECT_NE(report.text.find("The program ended while a pixel was added to DPM User Space: pages 0-63 of DPM Sector "
+                               "are left erased"),
+              std::string::npos)
+        << report.text;
 }
 
 }  // namespace

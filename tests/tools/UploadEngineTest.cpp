@@ -101,8 +101,8 @@ TEST_F(UploadEngineTest, EachTableTypeProgramsItsSector)
         {0, "empty.dcm", kEmptyDefect, false, 9, 64, 64, 0x2000, 0x4000},
         {11, "empty.bcm", kEmptyDefect, true, 10, 256, 256, 0, 0x8000},
         // Configuration 10: the terminal counts it as a large sensor.
-        {2, "c10.ffc", kFfc, IsLargeSensorForDownload(10), 11, 0, 192, 0, 0xC000},
-        {1, "c10.bcm", kBottomUpDefect, IsLargeSensorForDownload(10), 10, 256, 256, 0x8000, 0x10000},
+        {2, "c10.ffc", kFfc, HasLargeFlashLayout(10), 11, 0, 192, 0, 0xC000},
+        {1, "c10.bcm", kBottomUpDefect, HasLargeFlashLayout(10), 10, 256, 256, 0x8000, 0x10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -490,6 +490,69 @@ TEST_F(UploadEngineTest, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGivenUp)
     EXPECT_NE(engine->Log().find("erase: refused by the camera"), std::string::npos) << engine->Log();
     EXPECT_EQ(engine->SectorState(), "DPM Sector is unchanged: nothing was erased.");
     EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), Bytes(before.begin(), before.begin() + 0x4000));
+}
+
+// Example failure: the program ends on a signal after the erase and leaves the rest of the
+// table, or the half read back to keep, erased; a silent camera holds the end of the program
+// without a bound; or what the sector lost is written only to the trace.
+TEST_F(UploadEngineTest, TheEndOfTheProgramFinishesTheRunWithinABound)
+{
+    const std::string dcm = File("f.dcm", kDefect);
+    const std::string lut = File("a.lut", kLut);
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    struct Case {
+        const char* name;
+        int type;
+        const std::string& path;
+        int sector;
+        bool toWriting;       // the end comes while the pages are programmed (else: while reading)
+        bool silentCamera;    // from then on the camera answers no flash command
+        bool holdsNewTable;   // else: as it was (reading) or pages lost (silent)
+        const char* text;     // in the report ("" none)
+    };
+    const Case cases[] = {
+        {"reading", 10, dcm, 9, false, false, false, ""},
+        {"writing a defect table", 10, dcm, 9, true, false, true, ""},
+        {"writing a look-up table", 4, lut, 5, true, false, true, ""},
+        {"writing, camera silent", 10, dcm, 9, true, true, false, "The program ended during an upload to DPM Sector: DPM "
+                                                                   "Sector may be partly erased"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes before = Pattern();
+        emu.SetFlashBytes(c.sector, 0, before);
+        ASSERT_EQ(engine->Start(c.type, c.path, false), StartResult::Started);
+        for (int i = 0; i < 500 && !(c.toWriting ? engine->State() == UploadState::Writing && engine->ProgressPos() >= 3
+                                                  : engine->ProgressPos() >= 3);
+             ++i)
+            engine->Tick();
+        if (c.silentCamera)
+            emu.SetAddressFault(0x6040, silent);
+        const auto start = clock.Now();
+        const download::ExitReport report = engine->FinishForExit(download::kExitBound);
+        EXPECT_LE(clock.Now() - start, download::kExitBound + std::chrono::seconds(10));
+        emu.SetAddressFault(0x6040, emu::Fault{});
+        EXPECT_FALSE(engine->Running());
+        if (*c.text == 0) {
+            EXPECT_EQ(report.text, "");
+        } else {
+            EXPECT_NE(report.text.find(c.text), std::string::npos) << report.text;
+            EXPECT_NE(report.text.find("(pages 0-63)"), std::string::npos) << report.text;
+            EXPECT_TRUE(report.pagesLost);
+        }
+        const Bytes flash = emu.FlashBytes(c.sector, 0, 0x4000);
+        if (c.holdsNewTable) {
+            const auto image = download::ParseTableFile(c.type, std::string(download::LoadFileBytes(c.path).value()), false);
+            Bytes expected(image.value().bytes.begin(), image.value().bytes.begin() + 0x4000);
+            if (c.type == 10)
+                std::copy(before.begin() + 0x2000, before.begin() + 0x4000, expected.begin() + 0x2000);
+            EXPECT_EQ(flash, expected);
+        } else if (!c.silentCamera) {
+            EXPECT_EQ(flash, Bytes(before.begin(), before.begin() + 0x4000));
+        }
+        link->GoOnline();
+    }
 }
 
 TEST_F(UploadEngineTest, RegisterFileReplaysCommandByCommand)
