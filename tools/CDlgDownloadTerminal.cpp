@@ -232,6 +232,11 @@ void CDlgDownloadTerminal::OnBnClickedBtLoad()
     default:
         break;
     }
+    // A table without pixels empties its space: asked before anything is sent.
+    if (result == download::StartResult::Started && m_engine.EmptiesSpace() &&
+        wnd::ShowMessageBox(QString("The file holds no pixels: the %1 will be emptied. Go on?").arg(m_type->currentText()),
+                            QString(), wnd::MB_YESNO | wnd::MB_ICONQUESTION, this) != wnd::IDYES)
+        m_engine.Cancel();
     ShowEngine();
 }
 

@@ -479,12 +479,21 @@ void DefectMapEngine::Erase()
         m_stepFailing = false;
         SetAddingWait();
     }
+    if (progress == flash::FlashAccess::EraseProgress::Late) {
+        SetWait(camera::FormatText("Erasing %s takes longer than %d s: still waiting up to %d s more.\nIf it does "
+                                   "not end, the lists of both spaces may be lost.",
+                                   flash::SectorName(m_layout.sector),
+                                   flash::kErasePollLimit * flash::kErasePollIntervalMs / 1000,
+                                   flash::kEraseGracePolls * flash::kErasePollIntervalMs / 1000));
+        return;
+    }
     if (progress == flash::FlashAccess::EraseProgress::Busy)
         return;
     if (progress == flash::FlashAccess::EraseProgress::Failed) {
         FinishAdd(camera::FormatText(m_restoring ? "Erasing %s again failed (%s): the sector is left as the failed "
                                                    "programming left it, and the lists of both spaces may be lost."
-                                                 : "The pixel was not added: erasing %s failed (%s). Nothing was programmed.",
+                                                 : "The pixel was not added: erasing %s failed (%s). Nothing was programmed; "
+                                                   "the sector may be partly erased, and the lists of both spaces with it.",
                                      flash::SectorName(m_layout.sector), m_flash.LastError().c_str()));
         return;
     }

@@ -120,7 +120,7 @@ bool FlashAccess::EraseFlashSector(int sector)
     if (!StartErase(sector))
         return false;
     EraseProgress progress = EraseProgress::Busy;
-    while (progress == EraseProgress::Busy)
+    while (progress == EraseProgress::Busy || progress == EraseProgress::Late)
         progress = PollErase();
     return progress == EraseProgress::Done;
 }
@@ -129,7 +129,7 @@ bool FlashAccess::StartErase(int sector)
 {
     m_error.clear();
     RecoverPort();
-    m_erasePolls = kErasePollLimit;
+    m_erasePolls = -1;
     if (sector < 0 || sector >= kSectorCount)
         return Fail("erase: no such sector");
     if (!Command(protocol::kFlashErase, sector, 0, 0, "erase"))
@@ -140,8 +140,8 @@ bool FlashAccess::StartErase(int sector)
 
 FlashAccess::EraseProgress FlashAccess::PollErase()
 {
-    if (m_erasePolls >= kErasePollLimit) {
-        Fail("erase: the flash stays busy (time-out)");
+    if (m_erasePolls < 0) {
+        Fail("erase: no erase running");
         return EraseProgress::Failed;
     }
     ++m_erasePolls;
@@ -152,17 +152,23 @@ FlashAccess::EraseProgress FlashAccess::PollErase()
     const int result = m_link.TransactFixedTimeout(kStatusRead.data(), &length, answer);
     if (result != 0 || answer[0] != protocol::kAck) {
         FailResult("erase", result != 0 ? result : link_result::kRefused);
-        m_erasePolls = kErasePollLimit;
+        m_erasePolls = -1;
         return EraseProgress::Failed;
     }
     const std::uint8_t status = answer[4];
     if (status & 0x01) {
-        if (m_erasePolls < kErasePollLimit)
+        if (m_erasePolls == kErasePollLimit)
+            return EraseProgress::Late;
+        if (m_erasePolls < kErasePollLimit + kEraseGracePolls)
             return EraseProgress::Busy;
-        Fail("erase: the flash stays busy (time-out)");
+        m_erasePolls = -1;
+        char text[96];
+        std::snprintf(text, sizeof text, "erase: the flash stays busy past %d s (time-out)",
+                      (kErasePollLimit + kEraseGracePolls) * kErasePollIntervalMs / 1000);
+        Fail(text);
         return EraseProgress::Failed;
     }
-    m_erasePolls = kErasePollLimit;
+    m_erasePolls = -1;
     if (status & 0x06) {
         FailResult("erase", protocol::DecodeFlashStatus(status));
         return EraseProgress::Failed;

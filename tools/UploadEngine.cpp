@@ -116,6 +116,8 @@ StartResult UploadEngine::Start(int type, const std::string& path, bool largeSen
     m_writeBackNext = 0;
     m_retrying = false;
     m_sectorState.clear();
+    m_emptiesSpace = false;
+    m_inSupervisor = false;
     m_failures = 0;
     m_modes = {};
     m_closeAttempts = 0;
@@ -163,6 +165,10 @@ StartResult UploadEngine::Start(int type, const std::string& path, bool largeSen
             return StartResult::ParseFailed;
         }
         m_image = std::move(parsed.value());
+        if (IsDefectType(type)) {
+            const auto from = m_image.bytes.begin() + m_target.dataFrom;
+            m_emptiesSpace = std::all_of(from, from + m_target.bufferLength / 2, [](std::uint8_t b) { return b == 0; });
+        }
         if (type == kAfe)
             m_lastPage = PagesToWrite(type, m_target, m_image);
         m_kbTotal = (m_lastPage - m_page) * 0.25;
@@ -208,8 +214,11 @@ std::string UploadEngine::DescribeSector() const
     if (!m_eraseSent)
         return Format("%s is unchanged: nothing was erased.", sector);
     if (!m_erased)
-        return Format("%s may be partly erased: the erase did not finish, its content is undefined (pages 0-%d).", sector,
-                      m_target.writePages - 1);
+        return Format("%s may be partly erased: the erase did not finish, its content is undefined (pages 0-%d).%s",
+                      sector, m_target.writePages - 1,
+                      IsDefectType(m_type) && !m_restoring
+                          ? Format(" The half read back to keep (%s) is lost with it.", KeptPagesText().c_str()).c_str()
+                          : "");
     std::vector<int> erased, keptLost;
     for (int p = 0; p < static_cast<int>(m_programmed.size()); ++p) {
         if (m_programmed[static_cast<std::size_t>(p)])
@@ -276,14 +285,35 @@ std::string UploadEngine::StopConsequence() const
     return Format("%s is erased. Stopping now leaves the pages not yet written erased.", sector);
 }
 
+bool UploadEngine::EnterSupervisor()
+{
+    if (!m_flash.SetSupervisorMode(true))
+        return false;
+    m_inSupervisor = true;
+    return true;
+}
+
+std::string UploadEngine::SupervisorNote(bool leave)
+{
+    if (!m_inSupervisor)
+        return {};
+    if (!leave)
+        return " The camera is left in supervisor mode.";
+    if (m_flash.SetSupervisorMode(false)) {
+        m_inSupervisor = false;
+        return {};
+    }
+    return " Leaving supervisor mode failed (" + m_flash.LastError() + "): the camera may still be in supervisor mode.";
+}
+
 void UploadEngine::EndWithState(const std::string& closing, bool leaveSupervisor)
 {
     Add(closing);
-    m_sectorState = DescribeSector();
+    m_sectorState = DescribeSector() + SupervisorNote(leaveSupervisor);
     Add(m_sectorState + "\r\n");
     Trace("LoadData2Camera", m_sectorState);
     m_progressPos = 0;
-    Stop(leaveSupervisor);
+    Stop(false);
 }
 
 void UploadEngine::WriteBackOrStop(const std::string& closing, bool leaveSupervisor)
@@ -337,7 +367,7 @@ void UploadEngine::Cancel()
         m_progressPos = 0;
         m_phaseStarted = false;
         Add("\nOperation was aborted");
-        m_sectorState = DescribeSector();
+        m_sectorState = DescribeSector() + SupervisorNote(false);
         Add("\r\n" + m_sectorState + "\r\n");
         return;
     }
@@ -371,7 +401,7 @@ void UploadEngine::ReadPage()
     const char* sector = flash::SectorName(m_target.sector);
     if (m_page < m_lastPage) {
         if (!m_phaseStarted) {
-            if (!m_flash.SetSupervisorMode(true)) {
+            if (!EnterSupervisor()) {
                 Add("Error on SetSupervisorMode\r\n\r\n");
                 EndWithState(m_flash.LastError() + ".\r\n", false);
                 return;
@@ -415,7 +445,7 @@ void UploadEngine::EraseSector()
         if (!m_eraseSent)
             Add(Format("Erasing %s before programming...\r\n\r\n", sector));
         m_eraseAgain = false;
-        if (!m_flash.SetSupervisorMode(true)) {
+        if (!EnterSupervisor()) {
             failed = true;
         } else {
             const bool first = !m_eraseSent;
@@ -434,6 +464,17 @@ void UploadEngine::EraseSector()
         if (!failed && m_retrying) {
             SetRetrying(false);
             Add("The camera answers again.\r\n");
+        }
+        if (progress == flash::FlashAccess::EraseProgress::Late) {
+            Add(Format("Erasing %s takes longer than %d s: still waiting up to %d s more. %s\r\n", sector,
+                       flash::kErasePollLimit * flash::kErasePollIntervalMs / 1000,
+                       flash::kEraseGracePolls * flash::kErasePollIntervalMs / 1000,
+                       IsDefectType(m_type)
+                           ? Format("If it does not end, the half read back to keep (%s), held only here, may be lost.",
+                                    KeptPagesText().c_str())
+                                 .c_str()
+                           : "If it does not end, the sector's content is undefined."));
+            return;
         }
         if (progress == flash::FlashAccess::EraseProgress::Busy)
             return;
@@ -497,7 +538,7 @@ void UploadEngine::WritePage()
         const int p = m_page;
         // Supervisor mode again after a failure: the camera may have restarted meanwhile.
         if (p == 0 || m_pageTries > 0) {
-            if (!m_flash.SetSupervisorMode(true)) {
+            if (!EnterSupervisor()) {
                 if (p == 0 && m_pageTries == 0)
                     Add("Error on SetSupervisorMode\r\n\r\n");
                 PageFailed(p);
@@ -528,6 +569,8 @@ void UploadEngine::WritePage()
     if (m_page >= m_lastPage) {
         Trace("WritePages", "Set Timer m_bLoad = 0");
         Add("Writing is done\r\n\r\n");
+        if (const std::string note = SupervisorNote(false); !note.empty())
+            Add(note.substr(1) + "\r\n");
         Stop(false);
     }
 }
@@ -570,7 +613,7 @@ void UploadEngine::WriteBackPage()
         const std::uint8_t* data = source.data() + static_cast<std::size_t>(p) * kPageSize;
         // Supervisor mode again after a failure: the camera may have restarted meanwhile.
         const bool enter = m_writeBackNext == 0 || m_retrying;
-        if ((enter && !m_flash.SetSupervisorMode(true)) || !m_flash.WriteFlashPage(m_target.sector, p % 256, data)) {
+        if ((enter && !EnterSupervisor()) || !m_flash.WriteFlashPage(m_target.sector, p % 256, data)) {
             // These pages are held nowhere else: they are tried again until the camera takes
             // them, or the operator gives them up.
             if (!m_retrying) {

@@ -88,6 +88,9 @@ public:
     ExitReport FinishForExit(std::chrono::milliseconds bound);
 
     bool Running() const { return m_state != UploadState::Idle; }
+    /// The started run is a defect table without pixels: it would empty its space (the
+    /// operator is asked before the first step).
+    bool EmptiesSpace() const { return m_emptiesSpace; }
     /// A stop was asked for and the kept half is still being written back.
     bool Stopping() const { return m_stopping && Running(); }
     /// The camera does not answer the erase, or does not take a page of the kept half back: the
@@ -142,6 +145,11 @@ private:
     /// A page of the write phase (or its supervisor step) failed: tried again, then the
     /// write-back of the sector as it was read (defect tables) or the end of the run.
     void PageFailed(int page);
+    /// Supervisor mode for a flash step; remembered, so the end of the run can say it.
+    bool EnterSupervisor();
+    /// Leaves supervisor mode (`leave`) or not; the note for the sector's state: " The camera
+    /// is left in supervisor mode.", a failed leave, or "" when the camera is back in normal mode.
+    std::string SupervisorNote(bool leave);
     void ReplayCommand();
     /// Ends a register file with `closing`; first, when its lines left supervisor mode or the
     /// error checking off, the closing phase (after a pause when the channel just failed).
@@ -201,6 +209,8 @@ private:
     std::string m_log, m_kbText;
     int m_progressMax = 0, m_progressPos = 0;
     bool m_resetNote = false;
+    bool m_emptiesSpace = false;
+    bool m_inSupervisor = false;          ///< this run put the camera in supervisor mode
     std::function<void(const char*, const std::string&)> m_trace;
     std::filesystem::path m_writePagesFile = "write_pages.txt";
 };

@@ -319,7 +319,8 @@ TEST_F(UploadEngineTest, CancelStopsBetweenStepsAndTheNextRunStartsOver)
     EXPECT_FALSE(engine->Running());
     EXPECT_EQ(engine->TimerId(), 0);
     EXPECT_EQ(engine->ProgressPos(), 0);
-    EXPECT_NE(engine->Log().find("\nOperation was aborted\r\nBPM Sector is unchanged: nothing was erased.\r\n"),
+    EXPECT_NE(engine->Log().find("\nOperation was aborted\r\nBPM Sector is unchanged: nothing was erased. The camera is "
+                                 "left in supervisor mode.\r\n"),
               std::string::npos)
         << engine->Log();
     emu.ClearFrames();
@@ -553,6 +554,61 @@ TEST_F(UploadEngineTest, TheEndOfTheProgramFinishesTheRunWithinABound)
         }
         link->GoOnline();
     }
+}
+
+// Example failure: an erase slower than its time-out is given up while the camera goes on
+// erasing, and the message does not say the half read back to keep is lost; or nothing says
+// the camera is left in supervisor mode, or that leaving it failed.
+TEST_F(UploadEngineTest, TheLogSaysWhatALateEraseAndSupervisorModeLeave)
+{
+    const auto tickToWriting = [this] {
+        for (int i = 0; i < 2000 && engine->Running() && engine->State() != UploadState::Writing; ++i)
+            engine->Tick();
+    };
+    // An erase of 35 s ends within the grace time: the table goes in, and the camera stays in
+    // supervisor mode, as the log says.
+    ASSERT_EQ(engine->Start(4, File("a.lut", kLut), false), StartResult::Started);
+    emu.SetFlashBusyPolls(350);
+    tickToWriting();
+    emu.SetFlashBusyPolls(0);
+    RunToEnd();
+    EXPECT_NE(engine->Log().find("Erasing LUT1 Sector takes longer than 30 s: still waiting up to 60 s more. If it does "
+                                 "not end, the sector's content is undefined.\r\n"),
+              std::string::npos)
+        << engine->Log();
+    EXPECT_NE(engine->Log().find("Writing is done\r\n\r\nThe camera is left in supervisor mode.\r\n"), std::string::npos)
+        << engine->Log();
+    EXPECT_TRUE(emu.SupervisorMode());
+
+    // An erase that never ends: given up after the grace time, the kept half said lost.
+    ASSERT_EQ(engine->Start(10, File("f.dcm", kDefect), false), StartResult::Started);
+    for (int i = 0; i < 200 && engine->State() != UploadState::Erasing; ++i)
+        engine->Tick();
+    emu.SetFlashBusyPolls(1000000);
+    RunToEnd();
+    emu.SetFlashBusyPolls(0);
+    EXPECT_NE(engine->Log().find("If it does not end, the half read back to keep (pages 32-63), held only here, may be "
+                                 "lost."),
+              std::string::npos)
+        << engine->Log();
+    EXPECT_NE(engine->Log().find("erase: the flash stays busy past 90 s (time-out)"), std::string::npos) << engine->Log();
+    EXPECT_NE(engine->SectorState().find("The half read back to keep (pages 32-63) is lost with it."), std::string::npos)
+        << engine->SectorState();
+
+    // A failed read whose leave of supervisor mode the camera refuses.
+    ASSERT_EQ(engine->Start(10, File("f.dcm", kDefect), false), StartResult::Started);
+    for (int i = 0; i < 3; ++i)
+        engine->Tick();
+    emu.FailNextFlashCommand(4, 0x04);
+    Refuse(0x6014, 0x15, 0x0B);
+    engine->Tick();
+    EXPECT_FALSE(engine->Running());
+    EXPECT_NE(engine->SectorState().find("DPM Sector is unchanged: nothing was erased. Leaving supervisor mode failed "
+                                         "(supervisor mode: refused by the camera): the camera may still be in "
+                                         "supervisor mode."),
+              std::string::npos)
+        << engine->SectorState();
+    EXPECT_NE(engine->Log().find(engine->SectorState()), std::string::npos);
 }
 
 TEST_F(UploadEngineTest, RegisterFileReplaysCommandByCommand)
