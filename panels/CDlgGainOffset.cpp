@@ -304,10 +304,9 @@ void CDlgGainOffset::OnCbnSelchangeTBMode()
     UpdateData(true);
     if (const std::optional<int> value = m_tbMode.SelectedValue())
         m_tbMode.m_nValue = *value;
-    // The one-time balance runs when the register goes from 0 to 2.
-    if (!m_bDebugMode && m_tbMode.m_nValue == 2)
-        SetCameraParamInt(names::kTBMode, 0);
-    SetCameraParamInt(names::kTBMode, m_tbMode.m_nValue);
+    // The one-time balance runs when the register goes from 0 to 2; a refused 0 stops it.
+    if (m_bDebugMode || m_tbMode.m_nValue != 2 || Written(SetCameraParamInt(names::kTBMode, 0)))
+        SetCameraParamInt(names::kTBMode, m_tbMode.m_nValue);
     UpdateEnabling(m_agcOn);
     m_pStorage->AddParamChangedListener(names::kTBMode, this);
 }
@@ -394,7 +393,9 @@ void CDlgGainOffset::UpdateEnabling(bool agcOn)
         enableLinks(false);
         for (int tap = 0; tap < m_tapCount; ++tap)
             enableTap(tap, false);
-    } else if (m_tbMode.m_nValue == 0) {
+    } else if (KnownValue(names::kTBMode) == Reading(0)) {
+        // Taps move alone only in the mode the camera said; a mode nobody read enables no more
+        // than every mode does.
         enableLinks(multi);
         for (int tap = 0; tap < m_tapCount; ++tap)
             enableTap(tap, tap < m_activeTaps);

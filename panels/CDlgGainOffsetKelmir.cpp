@@ -597,10 +597,9 @@ void CDlgGainOffsetKelmir::OnCbnSelchangeTBMode()
     UpdateData(true);
     if (const std::optional<int> value = m_tbMode.SelectedValue())
         m_tbMode.m_nValue = *value;
-    // The one-time balance runs when the register goes from 0 to 2.
-    if (!m_bDebugMode && m_tbMode.m_nValue == 2)
-        SetCameraParamInt(go::kTBMode, 0);
-    SetCameraParamInt(go::kTBMode, m_tbMode.m_nValue);
+    // The one-time balance runs when the register goes from 0 to 2; a refused 0 stops it.
+    if (m_bDebugMode || m_tbMode.m_nValue != 2 || Written(SetCameraParamInt(go::kTBMode, 0)))
+        SetCameraParamInt(go::kTBMode, m_tbMode.m_nValue);
     m_pStorage->AddParamChangedListener(go::kTBMode, this);
     UpdateEnabling();
 }
@@ -739,7 +738,8 @@ void CDlgGainOffsetKelmir::UpdateEnabling()
     m_userTec->setEnabled(m_ccdTemperatureMode.m_nValue == kUserTecChoice);
     Control(IDC_TB_MODE)->setEnabled(m_activeTaps > 1);
 
-    const bool balanced = m_tbMode.m_nValue != 0;
+    // A mode nobody read enables no more than a balanced one does.
+    const bool balanced = KnownValue(go::kTBMode) != Reading(0);
     const bool checksOn = !balanced && m_activeTaps > 1;
     auto channelOn = [this, balanced](int c) { return balanced ? c == 0 : c < m_activeTaps; };
     auto group = [&](const TapRow& gain, const TapRow& offset, int linkGain, int linkOffset, bool active) {
@@ -781,20 +781,35 @@ void CDlgGainOffsetKelmir::RefreshLiveValues()
         return;
     for (int r = 0; r < kPresets; ++r) {
         for (int c = 0; c < kChannels; ++c) {
+            const Reading preset = m_pStorage->ReadInt(kelmir_gain::PresetName(r, c));
             char text[16];
-            std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(ReadInt(kelmir_gain::PresetName(r, c))));
-            m_presetTexts[r * kChannels + c] = text;
+            std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(preset.value_or(0)));
+            m_presetTexts[r * kChannels + c] = preset ? text : kNoReading;
         }
     }
-    // The ADC read-outs need supervisor mode; refused, only the presets are shown.
+    m_adcTexts.fill(kNoReading);
+    // The ADC read-outs need supervisor mode; refused, only the presets are shown. A channel is
+    // selected within the select word the camera answered, never within one nobody read.
     if (m_pStorage->SetSupervisorMode(true) == 0) {
         for (int n = 0; n < kelmir_gain::kAdcChannels; ++n) {
-            const std::int64_t select = kelmir_gain::AdcSelectWord(ReadInt(names::kADCAddrSel), n);
-            m_pStorage->SetParamIntIfOnline(names::kADCAddrSel, select, true, false);
-            m_adcTexts[n] = kelmir_gain::FormatAdc(n, ReadInt(names::kADCData));
+            const Reading word = m_pStorage->ReadInt(names::kADCAddrSel);
+            if (!word)
+                break;
+            const std::int64_t select = kelmir_gain::AdcSelectWord(*word, n);
+            if (m_pStorage->SetParamIntIfOnline(names::kADCAddrSel, select, true, false) != 0)
+                break;
+            if (const Reading data = m_pStorage->ReadInt(names::kADCData))
+                m_adcTexts[n] = kelmir_gain::FormatAdc(n, *data);
         }
         m_pStorage->SetSupervisorMode(false);
     }
+    UpdateData(false);
+}
+
+void CDlgGainOffsetKelmir::ClearLiveValues()
+{
+    m_presetTexts.fill(kNoReading);
+    m_adcTexts.fill(kNoReading);
     UpdateData(false);
 }
 

@@ -72,7 +72,11 @@ public:
     void ReloadValues() override;
     void OnParamChanged(const _OrvStParam* param) override;
     void SetShowDebugInfo(bool show) override;
+    /// The debug read-outs: the presets and ADC channels the camera answered, no reading for
+    /// the others.
     void RefreshLiveValues() override;
+    /// The camera went away: every debug read-out shows no reading.
+    void ClearLiveValues() override;
     std::optional<float> TecRawToCelsius(std::int64_t raw) const override;
 
     /// The user set-point snapped to the table (see kelmir_gain::SnapUserTec); with write, a

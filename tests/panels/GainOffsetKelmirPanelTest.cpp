@@ -488,7 +488,9 @@ TEST_F(KelmirPanel, DebugInfoShowsPresetsAndAdcReadOuts)
     EXPECT_EQ(writes[12], WriteIn(names::kADCAddrSel, 0xBAB));
     EXPECT_EQ(writes.back(), WriteFrame(0x6014, 0));
 
-    // Supervisor mode refused: the presets still refresh, the ADC is left alone.
+    // Supervisor mode refused: the presets still refresh, the ADC is left alone and shows no
+    // reading (not the last one's numbers).
+    const QString dashes = QString::fromLatin1(COptionDialog::kNoReading);
     emu.SetAddressFault(0x6014, {emu::FaultKind::Refuse, 0x15, 0x02});
     SetCameraValue("EMGain20XC", 0x2124);
     SetCameraValue(names::kADCData, 205);
@@ -497,8 +499,31 @@ TEST_F(KelmirPanel, DebugInfoShowsPresetsAndAdcReadOuts)
     Settle();
     emu.SetAddressFault(0x6014, emu::Fault{});
     EXPECT_EQ(Text(K::kPresetIds[4].texts[2]), "0x00002124");
-    EXPECT_EQ(Text(K::kAdcTextIds[5]), QString::fromUtf8("30.5°C"));
+    EXPECT_EQ(Text(K::kAdcTextIds[5]), dashes);
     EXPECT_EQ(WriteFrames().size(), 1u) << "only the refused entry";
+
+    // A refused preset read shows no reading, never 0x00000000; a refused channel select word
+    // selects nothing (no select built from a word nobody read is written).
+    emu.SetAddressFault(Reg("EMGain20XC").address, {emu::FaultKind::Refuse, 0x15, 0x02});
+    emu.SetAddressFault(Reg(names::kADCAddrSel).address, {emu::FaultKind::Refuse, 0x15, 0x02});
+    emu.ClearFrames();
+    panel->RefreshLiveValues();
+    Settle();
+    emu.SetAddressFault(Reg("EMGain20XC").address, emu::Fault{});
+    emu.SetAddressFault(Reg(names::kADCAddrSel).address, emu::Fault{});
+    EXPECT_EQ(Text(K::kPresetIds[4].texts[2]), dashes);
+    EXPECT_EQ(Text(K::kAdcTextIds[0]), dashes);
+    for (const auto& frame : WriteFrames())
+        EXPECT_NE(((frame[1] << 8) | frame[2]), Reg(names::kADCAddrSel).address);
+
+    // Read again, then the camera goes away: every read-out shows no reading.
+    panel->RefreshLiveValues();
+    Settle();
+    ASSERT_EQ(Text(K::kPresetIds[4].texts[2]), "0x00002124");
+    panel->ClearLiveValues();
+    Settle();
+    EXPECT_EQ(Text(K::kPresetIds[4].texts[2]), dashes);
+    EXPECT_EQ(Text(K::kAdcTextIds[5]), dashes);
 
     EXPECT_TRUE(adcText->isVisible());
     panel->SetShowDebugInfo(false);

@@ -1082,6 +1082,34 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_WIDTH), "200");
              EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
          }},
+        {"gain/offset: while the tap balance mode is unread no more taps than in every mode", 4, 0,
+         {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 0}}, {go::kTBMode},
+         [] {},
+         [this] {
+             EXPECT_EQ(Shown(CDlgGainOffset::IDC_TB_MODE), QString());
+             EXPECT_TRUE(Control(CDlgGainOffset::kTapIds[0].gain)->isEnabled());
+             for (int tap = 1; tap < 4; ++tap)
+                 EXPECT_FALSE(Control(CDlgGainOffset::kTapIds[tap].gain)->isEnabled()) << tap;
+             EXPECT_FALSE(Control(CDlgGainOffset::IDC_LINK_GAIN)->isEnabled());
+             EXPECT_FALSE(Control(CDlgGainOffset::IDC_LINK_OFFSET)->isEnabled());
+         }},
+        {"gain/offset: a one-time balance whose first write is refused stops", 4, 0,
+         {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 1}}, {},
+         [this] {
+             auto* combo = qobject_cast<QComboBox*>(Control(CDlgGainOffset::IDC_TB_MODE));
+             ASSERT_NE(combo, nullptr);
+             const int once = combo->findData(2);
+             ASSERT_GE(once, 0);
+             Refuse(go::kTBMode);
+             PickItem(combo, combo->itemText(once));
+             Settle();
+             Answer(go::kTBMode);
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(go::kTBMode), Frames{WriteOf(go::kTBMode, 0)}) << "nothing after the refused 0";
+             EXPECT_EQ(boxes.size(), 1u);
+             EXPECT_EQ(Field(go::kTBMode), 1);
+         }},
     };
     for (const Row& row : rows)
         Run(row);
