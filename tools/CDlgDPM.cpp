@@ -6,6 +6,7 @@
 #include "controls/DlgItem.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
+#include "logging/ConfiguratorLog.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -195,15 +196,11 @@ void CDlgDPM::showEvent(QShowEvent* event)
 CDlgDPM::~CDlgDPM()
 {
     // The dialog goes while a pixel is written (the program ends on a signal): the sector is
-    // written to its end here, so both lists stay. A step the camera does not take is tried
-    // once more, then given up; the read that follows is stopped.
-    while (m_engine.Busy() && m_engine.CurrentPhase() != dpm::Phase::Reading) {
-        const bool failing = m_engine.StepFailing();
-        m_engine.Tick();
-        if (failing && m_engine.StepFailing())
-            m_engine.GiveUpFailingStep();
-    }
-    m_engine.CancelRead();
+    // written to its end here within a bound, so both lists stay; what it loses goes to the log.
+    const dpm::ExitReport report = m_engine.FinishForExit(dpm::kExitBound);
+    if (!report.text.empty())
+        CORVEL_LOG(report.pagesLost ? OL_ERROR : OL_WARNING, 1, L"DlgDPM", "CDlgDPM::~CDlgDPM", L"%s",
+                   report.text.c_str());
     if (m_busy)
         m_pLink->m_ChannelOwner.Release(ChannelUser::Upload);
     if (m_busy && m_busyListener)

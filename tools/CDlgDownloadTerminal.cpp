@@ -130,16 +130,13 @@ CDlgDownloadTerminal::CDlgDownloadTerminal(QWidget* parent, CCameraLink* link, b
 
 CDlgDownloadTerminal::~CDlgDownloadTerminal()
 {
-    // The dialog goes while a run goes (the program ends on a signal): the run is stopped here,
-    // the half read back to keep written back first. A step the camera does not take is tried
-    // once more, then given up; the state the sector is left in goes to the trace.
-    m_engine.Cancel();
-    while (m_engine.Running()) {
-        const bool retrying = m_engine.Retrying();
-        m_engine.Tick();
-        if (retrying && m_engine.Retrying())
-            m_engine.Cancel();
-    }
+    // The dialog goes while a run goes (the program ends on a signal): a sector already erased
+    // gets the rest of the table, or is written back, within a bound; what it loses goes to
+    // the log.
+    const download::ExitReport report = m_engine.FinishForExit(download::kExitBound);
+    if (!report.text.empty())
+        CORVEL_LOG(report.pagesLost ? OL_ERROR : OL_WARNING, 1, L"DlgDownloadTerminal",
+                   "CDlgDownloadTerminal::~CDlgDownloadTerminal", L"%s", report.text.c_str());
     if (m_loading)
         m_pLink->m_ChannelOwner.Release(ChannelUser::Upload);
     if (m_loading && m_loadingListener)
@@ -235,6 +232,11 @@ void CDlgDownloadTerminal::OnBnClickedBtLoad()
     default:
         break;
     }
+    // A table without pixels empties its space: asked before anything is sent.
+    if (result == download::StartResult::Started && m_engine.EmptiesSpace() &&
+        wnd::ShowMessageBox(QString("The file holds no pixels: the %1 will be emptied. Go on?").arg(m_type->currentText()),
+                            QString(), wnd::MB_YESNO | wnd::MB_ICONQUESTION, this) != wnd::IDYES)
+        m_engine.Cancel();
     ShowEngine();
 }
 

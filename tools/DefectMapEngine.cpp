@@ -92,7 +92,7 @@ const char* SaveFilterOf(int code)
 }
 
 DefectMapEngine::DefectMapEngine(CCameraLink& link, bool largeSensor, platform::IClock* clock)
-    : m_link(link), m_flash(link, clock), m_large(largeSensor)
+    : m_link(link), m_clock(clock ? clock : &platform::DefaultClock()), m_flash(link, clock), m_large(largeSensor)
 {
 }
 
@@ -401,6 +401,7 @@ AddResult DefectMapEngine::StartAdd(std::uint32_t x, std::uint32_t y)
     m_eraseStarted = false;
     m_restoring = false;
     m_pageTries = 0;
+    m_lostPages.clear();
     // The whole sector is read first, both halves: the other list is kept from it, and a new
     // list that does not go in leaves the sector as it was read.
     m_old.assign(m_layout.sectorLength, 0);
@@ -478,12 +479,21 @@ void DefectMapEngine::Erase()
         m_stepFailing = false;
         SetAddingWait();
     }
+    if (progress == flash::FlashAccess::EraseProgress::Late) {
+        SetWait(camera::FormatText("Erasing %s takes longer than %d s: still waiting up to %d s more.\nIf it does "
+                                   "not end, the lists of both spaces may be lost.",
+                                   flash::SectorName(m_layout.sector),
+                                   flash::kErasePollLimit * flash::kErasePollIntervalMs / 1000,
+                                   flash::kEraseGracePolls * flash::kErasePollIntervalMs / 1000));
+        return;
+    }
     if (progress == flash::FlashAccess::EraseProgress::Busy)
         return;
     if (progress == flash::FlashAccess::EraseProgress::Failed) {
         FinishAdd(camera::FormatText(m_restoring ? "Erasing %s again failed (%s): the sector is left as the failed "
                                                    "programming left it, and the lists of both spaces may be lost."
-                                                 : "The pixel was not added: erasing %s failed (%s). Nothing was programmed.",
+                                                 : "The pixel was not added: erasing %s failed (%s). Nothing was programmed; "
+                                                   "the sector may be partly erased, and the lists of both spaces with it.",
                                      flash::SectorName(m_layout.sector), m_flash.LastError().c_str()));
         return;
     }
@@ -580,6 +590,9 @@ void DefectMapEngine::GiveUpFailingStep()
         return;
     m_stepFailing = false;
     if (m_phase == Phase::Erasing) {
+        m_lostPages.clear();
+        for (int p = 0; p < static_cast<int>(m_layout.sectorLength / flash::kPageBytes); ++p)
+            m_lostPages.push_back(p);
         FinishAdd(camera::FormatText("The pixel was not added: erasing %s failed (%s) and was given up; the sector may "
                                      "be partly erased.",
                                      flash::SectorName(m_layout.sector), m_stepError.c_str()));
@@ -590,8 +603,64 @@ void DefectMapEngine::GiveUpFailingStep()
                                 flash::SectorName(m_layout.sector), m_stepError.c_str(), m_page, m_programEnd - 1,
                                 own ? "this space" : "the other space"));
     SetAddingWait();
+    for (int p = m_page; p < m_programEnd; ++p)
+        m_lostPages.push_back(p);
     // The other half is programmed all the same, so its list survives a failure here.
     m_page = m_programEnd;
+}
+
+void DefectMapEngine::LosePagesFrom(int first)
+{
+    for (int p = first; p < m_programEnd; ++p)
+        m_lostPages.push_back(p);
+    if (m_phase == Phase::ProgrammingSpace)
+        for (int p = m_otherFirst; p < m_otherEnd; ++p)
+            m_lostPages.push_back(p);
+}
+
+ExitReport DefectMapEngine::FinishForExit(std::chrono::milliseconds bound)
+{
+    CancelRead();
+    if (!Busy())
+        return {};
+    const std::string space = SpaceName();
+    const platform::IClock::TimePoint deadline = m_clock->Now() + bound;
+    bool erased = false;
+    while (Busy() && m_phase != Phase::Reading) {
+        erased = erased || m_eraseStarted;
+        if (m_clock->Now() >= deadline) {
+            if (m_phase == Phase::Erasing) {
+                m_stepFailing = true;
+                m_stepError = "the program ends";
+                GiveUpFailingStep();
+            } else if (m_phase == Phase::ReadingBack) {
+                FinishAdd("The pixel was not added: the program ends. Nothing was erased.");
+            } else {
+                LosePagesFrom(m_page);
+                FinishAdd(camera::FormatText("The program ends: programming %s stopped at page #%d.",
+                                             flash::SectorName(m_layout.sector), m_page));
+            }
+            break;
+        }
+        const bool failing = StepFailing();
+        Tick();
+        if (failing && StepFailing())
+            GiveUpFailingStep();
+    }
+    CancelRead();
+    if (!erased || (m_lostPages.empty() && m_error.empty()))
+        return {};
+    ExitReport report;
+    report.pagesLost = !m_lostPages.empty();
+    std::sort(m_lostPages.begin(), m_lostPages.end());
+    m_lostPages.erase(std::unique(m_lostPages.begin(), m_lostPages.end()), m_lostPages.end());
+    report.text = report.pagesLost ? camera::FormatText("The program ended while a pixel was added to %s: pages %s of %s "
+                                                        "are left erased and lose what they held. %s",
+                                                        space.c_str(), flash::PageRanges(m_lostPages).c_str(),
+                                                        flash::SectorName(m_layout.sector), m_error.c_str())
+                                   : camera::FormatText("The program ended while a pixel was added to %s: %s",
+                                                        space.c_str(), m_error.c_str());
+    return report;
 }
 
 void DefectMapEngine::FinishAdd(const std::string& error)

@@ -11,6 +11,7 @@
 #include "tools/FlashAccess.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,16 @@ inline constexpr const char* kSeparatorMark = "====";
 
 /// Pages the AFE image is divided into, one section each.
 inline constexpr int kAfeSlicePages = 32;
+
+/// How long the end of the program (a signal) waits for an add that has erased its sector.
+inline constexpr std::chrono::milliseconds kExitBound{20000};
+
+/// What an add ended by the end of the program left: the text for the log ("" when the add
+/// went through or erased nothing), and whether pages were lost.
+struct ExitReport {
+    std::string text;
+    bool pagesLost = false;
+};
 
 /// A page of the new list the camera does not program is tried this often in all; then the
 /// sector is erased again and written back as it was read.
@@ -117,6 +128,11 @@ public:
     /// failing page is skipped with the rest of its half, and the other half still programmed.
     void GiveUpFailingStep();
 
+    /// The program ends while the engine works: a read stops at once; an add that erased its
+    /// sector goes on to its end for at most `bound` (a step the camera does not take given up
+    /// after one more try), then stops where it stands.
+    ExitReport FinishForExit(std::chrono::milliseconds bound);
+
     bool Busy() const { return m_phase != Phase::Idle; }
     /// The last read of the space went to its end: the rows are all the space holds.
     bool ReadComplete() const { return m_readComplete; }
@@ -171,7 +187,12 @@ private:
     void SetAddingWait();
     void AddPixelRow(const defect::Pixel& pixel, int number);
 
+    /// Pages the add leaves erased from `first` to the end of the running phase, and the other
+    /// half's too while this space is programmed.
+    void LosePagesFrom(int first);
+
     CCameraLink& m_link;
+    platform::IClock* m_clock;
     flash::FlashAccess m_flash;
     bool m_large;
     Phase m_phase = Phase::Idle;
@@ -200,6 +221,7 @@ private:
     std::vector<std::uint8_t> m_old;  ///< the sector as read before the erase, both halves
     bool m_restoring = false;         ///< the new list did not go in: m_old is written back
     int m_pageTries = 0;              ///< failed tries of the current page of the new list
+    std::vector<int> m_lostPages;     ///< pages of the add given up: left erased
     bool m_stepFailing = false;  ///< the erase, or the page at m_page, was not taken: tried again
     std::string m_stepError;
     bool m_eraseStarted = false;

@@ -45,6 +45,24 @@ const char* SectorName(int sector)
     return sector >= 0 && sector < kSectorCount ? kSectorNames[static_cast<std::size_t>(sector)] : "";
 }
 
+std::string PageRanges(const std::vector<int>& pages)
+{
+    std::string text;
+    char range[32];
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
+            ++j;
+        if (j == i)
+            std::snprintf(range, sizeof range, "%d", pages[i]);
+        else
+            std::snprintf(range, sizeof range, "%d-%d", pages[i], pages[j]);
+        text += text.empty() ? range : std::string(", ") + range;
+        i = j + 1;
+    }
+    return text;
+}
+
 FlashAccess::FlashAccess(CCameraLink& link, platform::IClock* clock)
     : m_link(link), m_clock(clock ? clock : &platform::DefaultClock())
 {
@@ -102,7 +120,7 @@ bool FlashAccess::EraseFlashSector(int sector)
     if (!StartErase(sector))
         return false;
     EraseProgress progress = EraseProgress::Busy;
-    while (progress == EraseProgress::Busy)
+    while (progress == EraseProgress::Busy || progress == EraseProgress::Late)
         progress = PollErase();
     return progress == EraseProgress::Done;
 }
@@ -111,7 +129,7 @@ bool FlashAccess::StartErase(int sector)
 {
     m_error.clear();
     RecoverPort();
-    m_erasePolls = kErasePollLimit;
+    m_erasePolls = -1;
     if (sector < 0 || sector >= kSectorCount)
         return Fail("erase: no such sector");
     if (!Command(protocol::kFlashErase, sector, 0, 0, "erase"))
@@ -122,8 +140,8 @@ bool FlashAccess::StartErase(int sector)
 
 FlashAccess::EraseProgress FlashAccess::PollErase()
 {
-    if (m_erasePolls >= kErasePollLimit) {
-        Fail("erase: the flash stays busy (time-out)");
+    if (m_erasePolls < 0) {
+        Fail("erase: no erase running");
         return EraseProgress::Failed;
     }
     ++m_erasePolls;
@@ -134,17 +152,23 @@ FlashAccess::EraseProgress FlashAccess::PollErase()
     const int result = m_link.TransactFixedTimeout(kStatusRead.data(), &length, answer);
     if (result != 0 || answer[0] != protocol::kAck) {
         FailResult("erase", result != 0 ? result : link_result::kRefused);
-        m_erasePolls = kErasePollLimit;
+        m_erasePolls = -1;
         return EraseProgress::Failed;
     }
     const std::uint8_t status = answer[4];
     if (status & 0x01) {
-        if (m_erasePolls < kErasePollLimit)
+        if (m_erasePolls == kErasePollLimit)
+            return EraseProgress::Late;
+        if (m_erasePolls < kErasePollLimit + kEraseGracePolls)
             return EraseProgress::Busy;
-        Fail("erase: the flash stays busy (time-out)");
+        m_erasePolls = -1;
+        char text[96];
+        std::snprintf(text, sizeof text, "erase: the flash stays busy past %d s (time-out)",
+                      (kErasePollLimit + kEraseGracePolls) * kErasePollIntervalMs / 1000);
+        Fail(text);
         return EraseProgress::Failed;
     }
-    m_erasePolls = kErasePollLimit;
+    m_erasePolls = -1;
     if (status & 0x06) {
         FailResult("erase", protocol::DecodeFlashStatus(status));
         return EraseProgress::Failed;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CCameraLink;
 
@@ -22,14 +23,19 @@ inline constexpr std::uint32_t kPageBytes = protocol::kFlashPageBytes;
 inline constexpr std::uint32_t kSectorBytes = protocol::kFlashSectorBytes;
 inline constexpr int kSectorCount = protocol::kFlashSectors;
 
-/// Erase status polls come this far apart, at most kErasePollLimit of them (30 s).
+/// Erase status polls come this far apart. An erase still busy after kErasePollLimit of them
+/// (30 s) is late; it is polled kEraseGracePolls more times (60 s) before it is given up.
 inline constexpr int kErasePollIntervalMs = 100;
 inline constexpr int kErasePollLimit = 300;
+inline constexpr int kEraseGracePolls = 600;
 /// Busy answers tolerated after a read-word command or a page block or program command.
 inline constexpr int kBusyPollLimit = 2000;
 
 /// The operator's name of a sector ("Factory Sector" … "MNG Sector"); "" out of range.
 const char* SectorName(int sector);
+
+/// "5-9, 12, 40-63": ascending page numbers, runs joined.
+std::string PageRanges(const std::vector<int>& pages);
 
 class FlashAccess {
 public:
@@ -43,9 +49,10 @@ public:
 
     /// The same erase in steps, for a caller that keeps its window responsive: StartErase sends
     /// the command; each PollErase then waits one poll interval and reads the status once.
-    enum class EraseProgress { Busy, Done, Failed };
+    /// Late: busy past the time-out, once; the erase is polled on (as Busy) for its grace time.
+    enum class EraseProgress { Busy, Late, Done, Failed };
     bool StartErase(int sector);
-    /// Failed also after kErasePollLimit busy answers, or when no erase was started.
+    /// Failed also after the grace time, or when no erase was started.
     EraseProgress PollErase();
     /// Reads the words at byte offsets start, start + 4 … end − 4 of the sector into `dst`,
     /// each most significant byte first. Offsets must be multiples of 4 with
@@ -77,7 +84,7 @@ private:
     platform::IClock* m_clock;
     std::string m_error;
     bool m_noAnswer = false;
-    int m_erasePolls = kErasePollLimit;  ///< polls of the running erase; the limit: none running
+    int m_erasePolls = -1;  ///< polls of the running erase; -1: none running
 };
 
 }  // namespace flash

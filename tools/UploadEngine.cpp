@@ -28,7 +28,44 @@ std::string Format(const char* format, ...)
 
 }  // namespace
 
-UploadEngine::UploadEngine(CCameraLink& link, platform::IClock* clock) : m_link(link), m_flash(link, clock) {}
+UploadEngine::UploadEngine(CCameraLink& link, platform::IClock* clock)
+    : m_link(link), m_clock(clock ? clock : &platform::DefaultClock()), m_flash(link, clock)
+{
+}
+
+ExitReport UploadEngine::FinishForExit(std::chrono::milliseconds bound)
+{
+    if (!Running())
+        return {};
+    // Nothing erased yet: the sector keeps what it holds (a replay takes its closing lines).
+    if (!m_eraseSent)
+        Cancel();
+    const platform::IClock::TimePoint deadline = m_clock->Now() + bound;
+    while (Running()) {
+        if (m_clock->Now() >= deadline) {
+            Add(Format("\nThe program ends: the run is stopped after %lld s.\r\n",
+                       static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(bound).count())));
+            if (m_type == kRgs)
+                Stop(false);
+            else
+                EndWithState("", true);
+            break;
+        }
+        const bool retrying = Retrying();
+        Tick();
+        // A step the camera did not take twice is given up (a stop during a retry gives it up).
+        if (retrying && Retrying())
+            Cancel();
+    }
+    if (m_type == kRgs || !m_eraseSent)
+        return {};
+    ExitReport report;
+    report.pagesLost = !m_erased || std::find(m_programmed.begin(), m_programmed.end(), false) != m_programmed.end();
+    if (report.pagesLost || m_restoring)
+        report.text = Format("The program ended during an upload to %s: %s", flash::SectorName(m_target.sector),
+                             DescribeSector().c_str());
+    return report;
+}
 
 int UploadEngine::TimerId() const
 {
@@ -79,6 +116,8 @@ StartResult UploadEngine::Start(int type, const std::string& path, bool largeSen
     m_writeBackNext = 0;
     m_retrying = false;
     m_sectorState.clear();
+    m_emptiesSpace = false;
+    m_inSupervisor = false;
     m_failures = 0;
     m_modes = {};
     m_closeAttempts = 0;
@@ -126,6 +165,10 @@ StartResult UploadEngine::Start(int type, const std::string& path, bool largeSen
             return StartResult::ParseFailed;
         }
         m_image = std::move(parsed.value());
+        if (IsDefectType(type)) {
+            const auto from = m_image.bytes.begin() + m_target.dataFrom;
+            m_emptiesSpace = std::all_of(from, from + m_target.bufferLength / 2, [](std::uint8_t b) { return b == 0; });
+        }
         if (type == kAfe)
             m_lastPage = PagesToWrite(type, m_target, m_image);
         m_kbTotal = (m_lastPage - m_page) * 0.25;
@@ -164,25 +207,6 @@ std::string UploadEngine::KeptPagesText() const
     return Format("pages %d-%d", m_target.readBackFirst, m_target.readBackEnd - 1);
 }
 
-namespace {
-
-/// "5-9, 12, 40-63": the pages of a list of ascending numbers, runs joined.
-std::string PageRanges(const std::vector<int>& pages)
-{
-    std::string text;
-    for (std::size_t i = 0; i < pages.size();) {
-        std::size_t j = i;
-        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
-            ++j;
-        if (!text.empty())
-            text += ", ";
-        text += j == i ? Format("%d", pages[i]) : Format("%d-%d", pages[i], pages[j]);
-        i = j + 1;
-    }
-    return text;
-}
-
-}  // namespace
 
 std::string UploadEngine::DescribeSector() const
 {
@@ -190,7 +214,11 @@ std::string UploadEngine::DescribeSector() const
     if (!m_eraseSent)
         return Format("%s is unchanged: nothing was erased.", sector);
     if (!m_erased)
-        return Format("%s may be partly erased: the erase did not finish, its content is undefined.", sector);
+        return Format("%s may be partly erased: the erase did not finish, its content is undefined (pages 0-%d).%s",
+                      sector, m_target.writePages - 1,
+                      IsDefectType(m_type) && !m_restoring
+                          ? Format(" The half read back to keep (%s) is lost with it.", KeptPagesText().c_str()).c_str()
+                          : "");
     std::vector<int> erased, keptLost;
     for (int p = 0; p < static_cast<int>(m_programmed.size()); ++p) {
         if (m_programmed[static_cast<std::size_t>(p)])
@@ -204,18 +232,18 @@ std::string UploadEngine::DescribeSector() const
             return Format("%s is written back as it was: the new table did not go in.", sector);
         return Format("%s is left partly written back: pages %s are erased and lose what they held; the new table did "
                       "not go in.",
-                      sector, PageRanges(erased).c_str());
+                      sector, flash::PageRanges(erased).c_str());
     }
     if (erased.empty())
         return Format("%s is programmed in full.", sector);
     std::string text = erased.size() == m_programmed.size()
                            ? Format("%s is left erased: no page was programmed.", sector)
-                           : Format("%s is left partly programmed: pages %s are erased.", sector, PageRanges(erased).c_str());
+                           : Format("%s is left partly programmed: pages %s are erased.", sector, flash::PageRanges(erased).c_str());
     if (IsDefectType(m_type)) {
         text += keptLost.empty()
                     ? Format(" The half read back to keep (%s) is programmed again as it was.", KeptPagesText().c_str())
                     : Format(" Of the half read back to keep (%s), pages %s are lost.", KeptPagesText().c_str(),
-                             PageRanges(keptLost).c_str());
+                             flash::PageRanges(keptLost).c_str());
     }
     return text;
 }
@@ -243,10 +271,10 @@ std::string UploadEngine::StopConsequence() const
         if (m_restoring)
             return Format("%s is being written back as it was read, and the camera does not take pages %s back (%s). "
                           "Stopping now loses them.",
-                          sector, PageRanges(left).c_str(), m_flash.LastError().c_str());
+                          sector, flash::PageRanges(left).c_str(), m_flash.LastError().c_str());
         return Format("%s is erased, and the camera does not take the half read back to keep (%s) back: pages %s are "
                       "not written yet (%s). Stopping now loses them.",
-                      sector, KeptPagesText().c_str(), PageRanges(left).c_str(), m_flash.LastError().c_str());
+                      sector, KeptPagesText().c_str(), flash::PageRanges(left).c_str(), m_flash.LastError().c_str());
     }
     if (!m_eraseSent)
         return Format("Nothing is erased yet: %s stays as it is.", sector);
@@ -257,14 +285,35 @@ std::string UploadEngine::StopConsequence() const
     return Format("%s is erased. Stopping now leaves the pages not yet written erased.", sector);
 }
 
+bool UploadEngine::EnterSupervisor()
+{
+    if (!m_flash.SetSupervisorMode(true))
+        return false;
+    m_inSupervisor = true;
+    return true;
+}
+
+std::string UploadEngine::SupervisorNote(bool leave)
+{
+    if (!m_inSupervisor)
+        return {};
+    if (!leave)
+        return " The camera is left in supervisor mode.";
+    if (m_flash.SetSupervisorMode(false)) {
+        m_inSupervisor = false;
+        return {};
+    }
+    return " Leaving supervisor mode failed (" + m_flash.LastError() + "): the camera may still be in supervisor mode.";
+}
+
 void UploadEngine::EndWithState(const std::string& closing, bool leaveSupervisor)
 {
     Add(closing);
-    m_sectorState = DescribeSector();
+    m_sectorState = DescribeSector() + SupervisorNote(leaveSupervisor);
     Add(m_sectorState + "\r\n");
     Trace("LoadData2Camera", m_sectorState);
     m_progressPos = 0;
-    Stop(leaveSupervisor);
+    Stop(false);
 }
 
 void UploadEngine::WriteBackOrStop(const std::string& closing, bool leaveSupervisor)
@@ -280,7 +329,7 @@ void UploadEngine::WriteBackOrStop(const std::string& closing, bool leaveSupervi
         return;
     }
     Add(Format("Writing back %d pages read to keep (%s) to %s...\r\n", static_cast<int>(m_writeBack.size()),
-               PageRanges(m_writeBack).c_str(), flash::SectorName(m_target.sector)));
+               flash::PageRanges(m_writeBack).c_str(), flash::SectorName(m_target.sector)));
     m_stopping = true;
     m_stopClosing = closing;
     m_stopLeavesSupervisor = leaveSupervisor;
@@ -318,7 +367,7 @@ void UploadEngine::Cancel()
         m_progressPos = 0;
         m_phaseStarted = false;
         Add("\nOperation was aborted");
-        m_sectorState = DescribeSector();
+        m_sectorState = DescribeSector() + SupervisorNote(false);
         Add("\r\n" + m_sectorState + "\r\n");
         return;
     }
@@ -352,7 +401,7 @@ void UploadEngine::ReadPage()
     const char* sector = flash::SectorName(m_target.sector);
     if (m_page < m_lastPage) {
         if (!m_phaseStarted) {
-            if (!m_flash.SetSupervisorMode(true)) {
+            if (!EnterSupervisor()) {
                 Add("Error on SetSupervisorMode\r\n\r\n");
                 EndWithState(m_flash.LastError() + ".\r\n", false);
                 return;
@@ -396,7 +445,7 @@ void UploadEngine::EraseSector()
         if (!m_eraseSent)
             Add(Format("Erasing %s before programming...\r\n\r\n", sector));
         m_eraseAgain = false;
-        if (!m_flash.SetSupervisorMode(true)) {
+        if (!EnterSupervisor()) {
             failed = true;
         } else {
             const bool first = !m_eraseSent;
@@ -415,6 +464,17 @@ void UploadEngine::EraseSector()
         if (!failed && m_retrying) {
             SetRetrying(false);
             Add("The camera answers again.\r\n");
+        }
+        if (progress == flash::FlashAccess::EraseProgress::Late) {
+            Add(Format("Erasing %s takes longer than %d s: still waiting up to %d s more. %s\r\n", sector,
+                       flash::kErasePollLimit * flash::kErasePollIntervalMs / 1000,
+                       flash::kEraseGracePolls * flash::kErasePollIntervalMs / 1000,
+                       IsDefectType(m_type)
+                           ? Format("If it does not end, the half read back to keep (%s), held only here, may be lost.",
+                                    KeptPagesText().c_str())
+                                 .c_str()
+                           : "If it does not end, the sector's content is undefined."));
+            return;
         }
         if (progress == flash::FlashAccess::EraseProgress::Busy)
             return;
@@ -478,7 +538,7 @@ void UploadEngine::WritePage()
         const int p = m_page;
         // Supervisor mode again after a failure: the camera may have restarted meanwhile.
         if (p == 0 || m_pageTries > 0) {
-            if (!m_flash.SetSupervisorMode(true)) {
+            if (!EnterSupervisor()) {
                 if (p == 0 && m_pageTries == 0)
                     Add("Error on SetSupervisorMode\r\n\r\n");
                 PageFailed(p);
@@ -509,6 +569,8 @@ void UploadEngine::WritePage()
     if (m_page >= m_lastPage) {
         Trace("WritePages", "Set Timer m_bLoad = 0");
         Add("Writing is done\r\n\r\n");
+        if (const std::string note = SupervisorNote(false); !note.empty())
+            Add(note.substr(1) + "\r\n");
         Stop(false);
     }
 }
@@ -551,7 +613,7 @@ void UploadEngine::WriteBackPage()
         const std::uint8_t* data = source.data() + static_cast<std::size_t>(p) * kPageSize;
         // Supervisor mode again after a failure: the camera may have restarted meanwhile.
         const bool enter = m_writeBackNext == 0 || m_retrying;
-        if ((enter && !m_flash.SetSupervisorMode(true)) || !m_flash.WriteFlashPage(m_target.sector, p % 256, data)) {
+        if ((enter && !EnterSupervisor()) || !m_flash.WriteFlashPage(m_target.sector, p % 256, data)) {
             // These pages are held nowhere else: they are tried again until the camera takes
             // them, or the operator gives them up.
             if (!m_retrying) {

@@ -20,6 +20,7 @@
 #include "tools/DownloadFile.h"
 #include "tools/FlashAccess.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,17 @@ inline constexpr int kCloseAttempts = 4;
 /// defect sector is erased again and written back as it was read.
 inline constexpr int kPageTries = 3;
 
+/// How long the end of the program (a signal) waits for a run that has erased its sector to
+/// finish: the table's remaining pages, or the sector written back.
+inline constexpr std::chrono::milliseconds kExitBound{20000};
+
+/// What a run ended by the end of the program left: the text for the log ("" when the sector
+/// holds the new table, or nothing was erased), and whether pages were lost.
+struct ExitReport {
+    std::string text;
+    bool pagesLost = false;
+};
+
 /// WritingBack: a stop after the erase programs the half read back to be kept, then ends.
 /// Closing: a register file stopped half-way takes the camera back to normal mode, then ends.
 enum class UploadState { Idle, Reading, Erasing, Writing, WritingBack, Replaying, Closing };
@@ -69,7 +81,16 @@ public:
     /// until it does; a Cancel while a stop waits on them gives them up.
     void Cancel();
 
+    /// The program ends while a run goes. A run that erased nothing stops at once; one that
+    /// erased its sector goes on to its end (the table's remaining pages, or the write-back)
+    /// for at most `bound`, a step the camera does not take given up after one more try; past
+    /// the bound it is stopped where it stands.
+    ExitReport FinishForExit(std::chrono::milliseconds bound);
+
     bool Running() const { return m_state != UploadState::Idle; }
+    /// The started run is a defect table without pixels: it would empty its space (the
+    /// operator is asked before the first step).
+    bool EmptiesSpace() const { return m_emptiesSpace; }
     /// A stop was asked for and the kept half is still being written back.
     bool Stopping() const { return m_stopping && Running(); }
     /// The camera does not answer the erase, or does not take a page of the kept half back: the
@@ -124,6 +145,11 @@ private:
     /// A page of the write phase (or its supervisor step) failed: tried again, then the
     /// write-back of the sector as it was read (defect tables) or the end of the run.
     void PageFailed(int page);
+    /// Supervisor mode for a flash step; remembered, so the end of the run can say it.
+    bool EnterSupervisor();
+    /// Leaves supervisor mode (`leave`) or not; the note for the sector's state: " The camera
+    /// is left in supervisor mode.", a failed leave, or "" when the camera is back in normal mode.
+    std::string SupervisorNote(bool leave);
     void ReplayCommand();
     /// Ends a register file with `closing`; first, when its lines left supervisor mode or the
     /// error checking off, the closing phase (after a pause when the channel just failed).
@@ -149,6 +175,7 @@ private:
     void SetKb(double done);
 
     CCameraLink& m_link;
+    platform::IClock* m_clock;
     flash::FlashAccess m_flash;
     UploadState m_state = UploadState::Idle;
     int m_periodMs = 0;
@@ -182,6 +209,8 @@ private:
     std::string m_log, m_kbText;
     int m_progressMax = 0, m_progressPos = 0;
     bool m_resetNote = false;
+    bool m_emptiesSpace = false;
+    bool m_inSupervisor = false;          ///< this run put the camera in supervisor mode
     std::function<void(const char*, const std::string&)> m_trace;
     std::filesystem::path m_writePagesFile = "write_pages.txt";
 };

@@ -411,8 +411,9 @@ TEST_F(DownloadTerminalWindow, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGive
 }
 
 // Example failure: the program ends on a signal (a logout) while the file's half is being
-// programmed: the dialog goes with its run, and the half read back to keep stays erased.
-TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunStillWritesBackTheKeptHalf)
+// programmed: the dialog goes with its run, and the half read back to keep, or the rest of the
+// table, stays erased.
+TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunFinishesTheTable)
 {
     Bytes before(0x4000);
     for (std::size_t i = 0; i < before.size(); ++i)
@@ -428,7 +429,9 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunStillWritesBackTheKeptHalf)
     dialog.reset();
     EXPECT_EQ(loading, (std::vector<bool>{true, false}));
     EXPECT_EQ(emu.FlashBytes(9, 0x2000, 0x2000), Bytes(before.begin() + 0x2000, before.end()));
-    EXPECT_EQ(emu.FlashBytes(9, 0x1F00, 0x100), Bytes(0x100, 0xFF));
+    const auto image = download::ParseTableFile(download::kDpmFactory, "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n", true);
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), Bytes(image.value().bytes.begin(), image.value().bytes.begin() + 0x2000));
     emu.ClearFrames();
     QTest::qWait(100);
     EXPECT_TRUE(Frames().empty());
@@ -437,6 +440,45 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunStillWritesBackTheKeptHalf)
 // Example failure: the terminal ignores the layout it is opened with, so on configuration 10
 // (large for the terminal) a flat-field upload writes the small layout (Y at 0x4000, X thinned
 // to 4096, 128 pages).
+// Example failure: a table whose pixel lines all start with "-" (comments by the format's rule)
+// erases its space without a word and ends with "Writing is done".
+TEST_F(DownloadTerminalWindow, ATableWithoutPixelsAsksBeforeEmptyingItsSpace)
+{
+    std::vector<QString> boxes;
+    int answer = wnd::IDNO;
+    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
+        boxes.push_back(box.text);
+        return answer;
+    });
+    Bytes before(0x4000);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        before[i] = static_cast<std::uint8_t>(0x31 + i % 170);
+    const std::string path = File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n-5,10,1\n-7,12,1\n");
+    Open(true);
+    ChooseType("DPM Factory Space");
+    TypePath(path);
+
+    // No: nothing is sent, the flash stays as it is.
+    emu.SetFlashBytes(9, 0, before);
+    emu.ClearFrames();
+    QTest::mouseClick(LoadButton(), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The file holds no pixels: the DPM Factory Space will be emptied. Go on?");
+    EXPECT_FALSE(dialog->Loading());
+    QTest::qWait(100);
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), before);
+
+    // Yes: the factory space is emptied, the user space kept.
+    answer = wnd::IDYES;
+    QTest::mouseClick(LoadButton(), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return !dialog->Loading(); }));
+    EXPECT_NE(LogText().find("Writing is done"), std::string::npos) << LogText();
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), Bytes(0x2000, 0));
+    EXPECT_EQ(emu.FlashBytes(9, 0x2000, 0x2000), Bytes(before.begin() + 0x2000, before.end()));
+}
+
 TEST_F(DownloadTerminalWindow, LargeSensorRuleByConfiguration)
 {
     for (const LargeSensorCase& c : kLargeSensorCases) {

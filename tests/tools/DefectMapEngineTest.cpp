@@ -660,5 +660,45 @@ TEST_F(DefectMapEngineTest, TheEditorReadsAndAddsInTheLayoutTheTerminalWrote)
     }
 }
 
+// Example failure: the program ends on a signal while the camera is silent after the erase:
+// it waits without a bound, or ends with both lists gone and nothing in the log.
+TEST_F(DefectMapEngineTest, TheEndOfTheProgramDuringAnAddIsBoundedAndReported)
+{
+    Open(false);
+    Put(9, 0, {Pixel(5, 5)});
+    Put(9, 0x2000, {Pixel(3, 3)});
+    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
+    Read(dpm::kDpmUser);
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+
+    // The camera answers: the add is taken to its end, nothing to report.
+    ASSERT_EQ(engine->StartAdd(7, 7), AddResult::Started);
+    for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
+        engine->Tick();
+    dpm::ExitReport report = engine->FinishForExit(dpm::kExitBound);
+    EXPECT_EQ(report.text, "");
+    EXPECT_FALSE(engine->Busy());
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), Bytes(before.begin(), before.begin() + 0x2000));
+    EXPECT_EQ(emu.FlashBytes(9, 0x2000, 12), WordBytes({Pixel(3, 3), Pixel(7, 7), 0}));
+
+    // Silent after the erase: within the bound, and the report names the pages left erased.
+    Read(dpm::kDpmUser);
+    ASSERT_EQ(engine->StartAdd(9, 9), AddResult::Started);
+    for (int i = 0; i < 500 && engine->CurrentPhase() != dpm::Phase::ProgrammingSpace; ++i)
+        engine->Tick();
+    emu.SetAddressFault(0x6040, silent);
+    const auto start = clock.Now();
+    report = engine->FinishForExit(dpm::kExitBound);
+    EXPECT_LE(clock.Now() - start, dpm::kExitBound + std::chrono::seconds(10));
+    emu.SetAddressFault(0x6040, emu::Fault{});
+    EXPECT_FALSE(engine->Busy());
+    EXPECT_TRUE(report.pagesLost);
+    EXPECT_NE(report.text.find("The program ended while a pixel was added to DPM User Space: pages 0-63 of DPM Sector "
+                               "are left erased"),
+              std::string::npos)
+        << report.text;
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -319,7 +319,8 @@ TEST_F(UploadEngineTest, CancelStopsBetweenStepsAndTheNextRunStartsOver)
     EXPECT_FALSE(engine->Running());
     EXPECT_EQ(engine->TimerId(), 0);
     EXPECT_EQ(engine->ProgressPos(), 0);
-    EXPECT_NE(engine->Log().find("\nOperation was aborted\r\nBPM Sector is unchanged: nothing was erased.\r\n"),
+    EXPECT_NE(engine->Log().find("\nOperation was aborted\r\nBPM Sector is unchanged: nothing was erased. The camera is "
+                                 "left in supervisor mode.\r\n"),
               std::string::npos)
         << engine->Log();
     emu.ClearFrames();
@@ -490,6 +491,124 @@ TEST_F(UploadEngineTest, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGivenUp)
     EXPECT_NE(engine->Log().find("erase: refused by the camera"), std::string::npos) << engine->Log();
     EXPECT_EQ(engine->SectorState(), "DPM Sector is unchanged: nothing was erased.");
     EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), Bytes(before.begin(), before.begin() + 0x4000));
+}
+
+// Example failure: the program ends on a signal after the erase and leaves the rest of the
+// table, or the half read back to keep, erased; a silent camera holds the end of the program
+// without a bound; or what the sector lost is written only to the trace.
+TEST_F(UploadEngineTest, TheEndOfTheProgramFinishesTheRunWithinABound)
+{
+    const std::string dcm = File("f.dcm", kDefect);
+    const std::string lut = File("a.lut", kLut);
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    struct Case {
+        const char* name;
+        int type;
+        const std::string& path;
+        int sector;
+        bool toWriting;       // the end comes while the pages are programmed (else: while reading)
+        bool silentCamera;    // from then on the camera answers no flash command
+        bool holdsNewTable;   // else: as it was (reading) or pages lost (silent)
+        const char* text;     // in the report ("" none)
+    };
+    const Case cases[] = {
+        {"reading", 10, dcm, 9, false, false, false, ""},
+        {"writing a defect table", 10, dcm, 9, true, false, true, ""},
+        {"writing a look-up table", 4, lut, 5, true, false, true, ""},
+        {"writing, camera silent", 10, dcm, 9, true, true, false, "The program ended during an upload to DPM Sector: DPM "
+                                                                   "Sector may be partly erased"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes before = Pattern();
+        emu.SetFlashBytes(c.sector, 0, before);
+        ASSERT_EQ(engine->Start(c.type, c.path, false), StartResult::Started);
+        for (int i = 0; i < 500 && !(c.toWriting ? engine->State() == UploadState::Writing && engine->ProgressPos() >= 3
+                                                  : engine->ProgressPos() >= 3);
+             ++i)
+            engine->Tick();
+        if (c.silentCamera)
+            emu.SetAddressFault(0x6040, silent);
+        const auto start = clock.Now();
+        const download::ExitReport report = engine->FinishForExit(download::kExitBound);
+        EXPECT_LE(clock.Now() - start, download::kExitBound + std::chrono::seconds(10));
+        emu.SetAddressFault(0x6040, emu::Fault{});
+        EXPECT_FALSE(engine->Running());
+        if (*c.text == 0) {
+            EXPECT_EQ(report.text, "");
+        } else {
+            EXPECT_NE(report.text.find(c.text), std::string::npos) << report.text;
+            EXPECT_NE(report.text.find("(pages 0-63)"), std::string::npos) << report.text;
+            EXPECT_TRUE(report.pagesLost);
+        }
+        const Bytes flash = emu.FlashBytes(c.sector, 0, 0x4000);
+        if (c.holdsNewTable) {
+            const auto image = download::ParseTableFile(c.type, std::string(download::LoadFileBytes(c.path).value()), false);
+            Bytes expected(image.value().bytes.begin(), image.value().bytes.begin() + 0x4000);
+            if (c.type == 10)
+                std::copy(before.begin() + 0x2000, before.begin() + 0x4000, expected.begin() + 0x2000);
+            EXPECT_EQ(flash, expected);
+        } else if (!c.silentCamera) {
+            EXPECT_EQ(flash, Bytes(before.begin(), before.begin() + 0x4000));
+        }
+        link->GoOnline();
+    }
+}
+
+// Example failure: an erase slower than its time-out is given up while the camera goes on
+// erasing, and the message does not say the half read back to keep is lost; or nothing says
+// the camera is left in supervisor mode, or that leaving it failed.
+TEST_F(UploadEngineTest, TheLogSaysWhatALateEraseAndSupervisorModeLeave)
+{
+    const auto tickToWriting = [this] {
+        for (int i = 0; i < 2000 && engine->Running() && engine->State() != UploadState::Writing; ++i)
+            engine->Tick();
+    };
+    // An erase of 35 s ends within the grace time: the table goes in, and the camera stays in
+    // supervisor mode, as the log says.
+    ASSERT_EQ(engine->Start(4, File("a.lut", kLut), false), StartResult::Started);
+    emu.SetFlashBusyPolls(350);
+    tickToWriting();
+    emu.SetFlashBusyPolls(0);
+    RunToEnd();
+    EXPECT_NE(engine->Log().find("Erasing LUT1 Sector takes longer than 30 s: still waiting up to 60 s more. If it does "
+                                 "not end, the sector's content is undefined.\r\n"),
+              std::string::npos)
+        << engine->Log();
+    EXPECT_NE(engine->Log().find("Writing is done\r\n\r\nThe camera is left in supervisor mode.\r\n"), std::string::npos)
+        << engine->Log();
+    EXPECT_TRUE(emu.SupervisorMode());
+
+    // An erase that never ends: given up after the grace time, the kept half said lost.
+    ASSERT_EQ(engine->Start(10, File("f.dcm", kDefect), false), StartResult::Started);
+    for (int i = 0; i < 200 && engine->State() != UploadState::Erasing; ++i)
+        engine->Tick();
+    emu.SetFlashBusyPolls(1000000);
+    RunToEnd();
+    emu.SetFlashBusyPolls(0);
+    EXPECT_NE(engine->Log().find("If it does not end, the half read back to keep (pages 32-63), held only here, may be "
+                                 "lost."),
+              std::string::npos)
+        << engine->Log();
+    EXPECT_NE(engine->Log().find("erase: the flash stays busy past 90 s (time-out)"), std::string::npos) << engine->Log();
+    EXPECT_NE(engine->SectorState().find("The half read back to keep (pages 32-63) is lost with it."), std::string::npos)
+        << engine->SectorState();
+
+    // A failed read whose leave of supervisor mode the camera refuses.
+    ASSERT_EQ(engine->Start(10, File("f.dcm", kDefect), false), StartResult::Started);
+    for (int i = 0; i < 3; ++i)
+        engine->Tick();
+    emu.FailNextFlashCommand(4, 0x04);
+    Refuse(0x6014, 0x15, 0x0B);
+    engine->Tick();
+    EXPECT_FALSE(engine->Running());
+    EXPECT_NE(engine->SectorState().find("DPM Sector is unchanged: nothing was erased. Leaving supervisor mode failed "
+                                         "(supervisor mode: refused by the camera): the camera may still be in "
+                                         "supervisor mode."),
+              std::string::npos)
+        << engine->SectorState();
+    EXPECT_NE(engine->Log().find(engine->SectorState()), std::string::npos);
 }
 
 TEST_F(UploadEngineTest, RegisterFileReplaysCommandByCommand)
