@@ -103,12 +103,9 @@ void SetCheckReading(QAbstractButton* button, int state)
     box->setCheckState(Qt::PartiallyChecked);
 }
 
-int CheckReading(const QAbstractButton* button)
+int Ticked(const QWidget* dialog, int id)
 {
-    if (const auto* box = qobject_cast<const QCheckBox*>(button)) {
-        if (box->checkState() == Qt::PartiallyChecked)
-            return kCheckNoReading;
-    }
+    const auto* button = qobject_cast<const QAbstractButton*>(wnd::GetDlgItem(dialog, id));
     return button && button->isChecked() ? 1 : 0;
 }
 

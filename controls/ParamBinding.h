@@ -42,9 +42,9 @@ inline constexpr int kCheckNoReading = -1;
 /// partly-checked mark; the operator's click ticks it and the box has two states again).
 /// Another button shows only ticked or clear. Nothing without a button.
 void SetCheckReading(QAbstractButton* button, int state);
-/// What the box shows: 1 ticked, 0 clear, kCheckNoReading the partly-checked mark; 0 without
-/// a button.
-int CheckReading(const QAbstractButton* button);
+/// The operator's tick of a box just clicked (a click leaves no partly-checked mark): 1 or 0;
+/// 0 without a button of that id.
+int Ticked(const QWidget* dialog, int id);
 /// Shows icon in the static control at 16 x 16 pixels, where it stands, and repaints it at
 /// once. Nothing when either is missing.
 void SetStaticIcon(QLabel* staticControl, const QIcon& icon);

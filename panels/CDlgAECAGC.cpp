@@ -128,6 +128,14 @@ CDlgAECAGC::CDlgAECAGC(QWidget* mainWnd, CCameraLink* link)
 {
     m_lumaRecord.type = 0;
     m_lumaRecord.access = 3;
+    for (const bool aec : {true, false}) {
+        int& enabled = aec ? m_nAecEnable : m_nAgcEnable;
+        BindReading(aec ? names::kAECEnable : names::kAGCEnable, ReadingBinding::Custom([this, aec, &enabled](const Reading& reading) {
+            enabled = reading ? (*reading != 0 ? 1 : 0) : kCheckNoReading;
+            SetCheckReading(qobject_cast<QAbstractButton*>(GetDlgItem(aec ? IDC_AEC_ENABLE : IDC_AGC_ENABLE)), enabled);
+            UpdateEnables();
+        }), &enabled);
+    }
 }
 
 CDlgAECAGC::~CDlgAECAGC()
@@ -152,8 +160,6 @@ void CDlgAECAGC::DoDataExchange(bool save)
     auto* agc = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_AGC_ENABLE));
     m_lumaMode.Exchange(save);
     if (save) {
-        m_nAecEnable = CheckReading(aec);
-        m_nAgcEnable = CheckReading(agc);
         long long level = 0;
         if (aec_agc::ParseInteger(Text(IDC_LUMA_LEVEL).toStdString(), &level))
             m_nLumaLevel = ToInt(level);

@@ -163,6 +163,11 @@ void CDlgAcquisition::BuildTemplate()
 bool CDlgAcquisition::OnPreInitDialog()
 {
     AssignSliderGroupIds(m_groups, kGroupSpecs, this);
+    BindReading(names::kFrameTimeEnable, ReadingBinding::Custom([this](const Reading& reading) {
+        m_nFrameTimeEnable = reading ? (*reading != 0 ? 1 : 0) : kCheckNoReading;
+        if (auto* check = qobject_cast<QAbstractButton*>(GetDlgItem(kLongIntegration)))
+            SetCheckReading(check, m_nFrameTimeEnable);
+    }), &m_nFrameTimeEnable);
     return true;
 }
 
@@ -187,9 +192,9 @@ void CDlgAcquisition::DoDataExchange(bool save)
     for (CSliderEditSpin& g : m_groups)
         g.DataExchange(this, save);
     if (auto* check = qobject_cast<QCheckBox*>(GetDlgItem(kLongIntegration))) {
-        if (save)
-            m_nFrameTimeEnable = CheckReading(check);
-        else
+        // The box's state is the camera's (set by reads, notifications and its binding); the
+        // operator's click is taken by its handler.
+        if (!save)
             SetCheckReading(check, m_nFrameTimeEnable);
     }
 }
@@ -393,8 +398,9 @@ void CDlgAcquisition::SetExposureRange(std::int64_t min, std::int64_t max)
     // there is nothing to hold.
     if (max == 0 || !IsParamDefined(names::kExposureDur))
         return;
+    const Reading camera = KnownValue(names::kExposureDur);
     exposure.SetRangeRead(acq::ToControlInt(min), acq::ToControlInt(max),
-                          exposure.m_bNoReading ? std::nullopt : std::optional<int>(exposure.m_nValue), false);
+                          camera ? std::optional<int>(acq::ToControlInt(*camera)) : std::nullopt, false);
     if (writeBack && m_exposureKnown)
         WriteParamInt(names::kExposureDur, exposure.m_nValue);
 }
@@ -515,6 +521,7 @@ bool CDlgAcquisition::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
             return true;
         case kLongIntegration:
             UpdateData(true);
+            m_nFrameTimeEnable = Ticked(this, kLongIntegration);
             WriteParamInt(names::kFrameTimeEnable, m_nFrameTimeEnable);
             return true;
         case kRadioFreeRunning:

@@ -65,11 +65,6 @@ bool Is(const _OrvStParam* param, const char* name)
     return std::strcmp(param->name, name) == 0;
 }
 
-int Checked(const QWidget* panel, int id)
-{
-    return CheckReading(qobject_cast<const QAbstractButton*>(wnd::GetDlgItem(panel, id)));
-}
-
 void SetChecked(const QWidget* panel, int id, int state)
 {
     SetCheckReading(qobject_cast<QAbstractButton*>(wnd::GetDlgItem(panel, id)), state);
@@ -178,9 +173,8 @@ void CDlgImage::DoDataExchange(bool save)
     };
     for (const Check& check : {Check{IDC_MIRROR, m_nMirror}, Check{IDC_KEEP_FRAME_RATE, m_nKeepFrameRate},
                                Check{IDC_NEGATIVE, m_nNegative}}) {
-        if (save)
-            check.state = Checked(this, check.id);
-        else
+        // A box shows the camera's state; the operator's click is taken by its handler.
+        if (!save)
             SetChecked(this, check.id, check.state);
     }
     m_hpcThreshold.DataExchange(this, save);
@@ -584,18 +578,21 @@ void CDlgImage::OnCbnSelchangeSlaveAOIMode()
 void CDlgImage::OnBnClickedMirror()
 {
     UpdateData(true);
+    m_nMirror = Ticked(this, IDC_MIRROR);
     WriteParamInt(names::kMirrorEnable, m_nMirror);
 }
 
 void CDlgImage::OnBnClickedKeepFrameRate()
 {
     UpdateData(true);
+    m_nKeepFrameRate = Ticked(this, IDC_KEEP_FRAME_RATE);
     WriteParamInt(names::kConstFRateEnable, m_nKeepFrameRate);
 }
 
 void CDlgImage::OnBnClickedNegative()
 {
     UpdateData(true);
+    m_nNegative = Ticked(this, IDC_NEGATIVE);
     WriteParamInt(names::kNegative, m_nNegative);
 }
 

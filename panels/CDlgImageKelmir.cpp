@@ -224,9 +224,10 @@ void CDlgImageKelmir::RefreshAOIGroup(int first, const char* widthName)
             offset.SetRangeRead(catalogueMin, catalogueMax, Read(kAOINames[axis.offset]));
             size.SetRangeRead(catalogueMin, catalogueMax, Read(kAOINames[axis.size]));
         } else {
-            offset.SetRangeRead(0, axis.frameMax - 1, Read(kAOINames[axis.offset]));
+            const std::optional<int> offsetRead = Read(kAOINames[axis.offset]);
+            offset.SetRangeRead(0, axis.frameMax - 1, offsetRead);
             // Without the offset the room is the whole frame.
-            const int room = offset.m_bNoReading ? axis.frameMax : axis.frameMax - offset.m_nValue;
+            const int room = offsetRead ? axis.frameMax - offset.m_nValue : axis.frameMax;
             size.SetRangeRead(std::min(axis.sizeMin, room), room, Read(kAOINames[axis.size]));
         }
     }

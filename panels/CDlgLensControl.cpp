@@ -280,8 +280,7 @@ void CDlgLensControl::ShowIrisPosition()
     }
     const int position = static_cast<int>(*answer);
     const int shown = lens::ClampToIrisRange(position, m_nIrisLower, m_nIrisUpper);
-    if (shown != m_iris.m_nValue || m_iris.m_bNoReading)
-        m_iris.SetValue(shown, true);
+    m_iris.SetValue(shown, false);  // a reading again after no reading
     SetText(IDC_IRIS_POSITION,
             QString::fromStdString(lens::PositionText(position, m_nIrisLower, m_nIrisUpper, m_apertures)));
 }

@@ -371,7 +371,7 @@ void CDlgOutput::ShowDelay()
     SetText(IDC_DELAY, m_periodRead && m_widthRead ? std::to_string(m_delay) : std::string(kNoReading));
 }
 
-bool CDlgOutput::ReadPulseNumber()
+bool CDlgOutput::ReadPulseNumber(bool countTyped)
 {
     if (m_countRead)
         return true;
@@ -382,7 +382,7 @@ bool CDlgOutput::ReadPulseNumber()
     }
     m_countRead = true;
     m_continuous = output::ContinuousOf(*number);
-    if (!m_count.m_bNoReading)
+    if (countTyped)
         return true;  // the operator typed a count: it stands
     m_nCount = output::PulseCountOf(*number);
     ShowCount();
@@ -634,7 +634,7 @@ void CDlgOutput::ApplyFrameTimeLimit()
         if (m_groupAbsent[i])
             continue;
         CSliderEditSpin& g = m_groups[i];
-        if (ft != 0 && g.m_bNoReading) {
+        if (ft != 0 && !KnownValue(kGroupSpecs[i].name)) {
             // A value nobody read is not held in the range, nor written.
             g.SetRangeRead(m_groupMin[i], ToControlInt(ft), std::nullopt, false);
         } else if (ft != 0) {
@@ -708,7 +708,7 @@ bool CDlgOutput::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
         }
         if (id == IDC_COUNT_EDIT) {
             const bool unread = !m_countRead;
-            if (m_count.OnEditKillFocus() == 1 && (m_count.m_nValue != m_nCount || unread) && ReadPulseNumber()) {
+            if (m_count.OnEditKillFocus() == 1 && (m_count.m_nValue != m_nCount || unread) && ReadPulseNumber(true)) {
                 m_nCount = m_count.m_nValue;
                 WriteParamInt(names::kPulseNumber, output::PulseNumberOf(m_nCount, m_continuous));
             }
@@ -771,7 +771,7 @@ void CDlgOutput::OnCountModeClicked()
     // The mode shares its word with the count: a word nobody read is read before either half
     // is written.
     const bool unread = !m_countRead;
-    if (!ReadPulseNumber())
+    if (!ReadPulseNumber(false))
         return;
     if (flag == m_continuous && !unread)
         return;

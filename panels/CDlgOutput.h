@@ -105,9 +105,10 @@ private:
     std::int64_t ReadInt(const char* name);
     /// The camera's value of `name`; none when the read failed.
     std::optional<std::int64_t> Read(const char* name);
-    /// The pulse-count word read afresh before the operator's change of one of its halves:
+    /// The pulse-count word read afresh before the operator's change of one of its halves
+    /// (countTyped: the count is the operator's, only the mode is taken from the camera):
     /// false (nothing to write) when the camera still does not answer it.
-    bool ReadPulseNumber();
+    bool ReadPulseNumber(bool countTyped);
     /// The delay read-out: period - width, or no reading while either is not known.
     void ShowDelay();
     /// The period, width, delay, frequency, count and count mode the camera did not answer
