@@ -660,6 +660,8 @@ ExitReport DefectMapEngine::FinishForExit(std::chrono::milliseconds bound)
                                                         flash::SectorName(m_layout.sector), m_error.c_str())
                                    : camera::FormatText("The program ended while a pixel was added to %s: %s",
                                                         space.c_str(), m_error.c_str());
+    // One log line.
+    std::replace(report.text.begin(), report.text.end(), '\n', ' ');
     return report;
 }
 

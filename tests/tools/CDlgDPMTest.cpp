@@ -11,6 +11,7 @@
 #include "controls/DlgItem.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
+#include "support/AppLogCapture.h"
 #include "support/LabelFit.h"
 #include "support/LargeSensorCases.h"
 #include "support/TempDir.h"
@@ -347,6 +348,36 @@ TEST_F(BadPixelMapWindow, TheDialogGoingMidWriteStillWritesBothLists)
     EXPECT_EQ(emu.FlashBytes(9, 0x2000, 12),
               WordBytes({defect::MakeDefectWord(false, true, 7, 12, 1), defect::MakeDefectWord(false, true, 11, 20, 1), 0}));
     EXPECT_FALSE(emu.SupervisorMode());
+}
+
+// Example failure: the program ends on a signal while the camera is silent after the erase:
+// the program waits on it without a bound, or both lists are gone and nothing in the log says so.
+TEST_F(BadPixelMapWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesLost)
+{
+    AppLogCapture log(5, 0);
+    ASSERT_TRUE(log.Ok());
+    emu.SetFlashBytes(9, 0, WordBytes({defect::MakeDefectWord(false, true, 3, 3, 1)}));
+    Open(true);
+    ChooseSpace("DPM User Space");
+    Type(CDlgDPM::IDC_EDIT_X, "11");
+    Type(CDlgDPM::IDC_EDIT_Y, "20");
+    QTest::mouseClick(Button(CDlgDPM::IDC_ADD_PIXEL), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return dialog->Engine().CurrentPhase() == dpm::Phase::ProgrammingSpace; }));
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    emu.SetAddressFault(0x6040, silent);
+    dialog.reset();
+    emu.SetAddressFault(0x6040, emu::Fault{});
+    EXPECT_EQ(busy.back(), false);
+    std::vector<std::wstring> records;
+    for (const auto& record : log.Records())
+        if (record.find(L"; F=DlgDPM,CDlgDPM::~CDlgDPM,") != std::wstring::npos)
+            records.push_back(record);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find(L"; SV=ERROR; CD=1; MSG=The program ended while a pixel was added to DPM User Space: pages "
+                              L"0-63 of DPM Sector are left erased"),
+              std::wstring::npos)
+        << records[0];
 }
 
 // Example failure: a number typed past an edit's range is held at the limit when the click on

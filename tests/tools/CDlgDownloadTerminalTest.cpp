@@ -12,6 +12,7 @@
 #include "controls/DlgItem.h"
 #include "controls/FileDialog.h"
 #include "controls/MessageBox.h"
+#include "support/AppLogCapture.h"
 #include "support/LargeSensorCases.h"
 #include "support/TempDir.h"
 #include "tools/DownloadParsers.h"
@@ -440,6 +441,37 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunFinishesTheTable)
 // Example failure: the terminal ignores the layout it is opened with, so on configuration 10
 // (large for the terminal) a flat-field upload writes the small layout (Y at 0x4000, X thinned
 // to 4096, 128 pages).
+// Example failure: the program ends on a signal while the camera is silent after the erase:
+// the program waits on it without a bound, or what the sector lost is only in the trace.
+TEST_F(DownloadTerminalWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesLost)
+{
+    AppLogCapture log(5, 0);
+    ASSERT_TRUE(log.Ok());
+    Open(true);
+    ChooseType("DPM Factory Space");
+    TypePath(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
+    QTest::mouseClick(LoadButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] {
+        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
+    }));
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    emu.SetAddressFault(0x6040, silent);
+    dialog.reset();
+    emu.SetAddressFault(0x6040, emu::Fault{});
+    EXPECT_EQ(loading, (std::vector<bool>{true, false}));
+    std::vector<std::wstring> records;
+    for (const auto& record : log.Records())
+        if (record.find(L"CDlgDownloadTerminal::~CDlgDownloadTerminal,") != std::wstring::npos)
+            records.push_back(record);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find(L"; SV=ERROR; CD=1; MSG=The program ended during an upload to DPM Sector: DPM Sector may "
+                              L"be partly erased"),
+              std::wstring::npos)
+        << records[0];
+    EXPECT_NE(records[0].find(L"(pages 0-63)"), std::wstring::npos) << records[0];
+}
+
 // Example failure: a table whose pixel lines all start with "-" (comments by the format's rule)
 // erases its space without a word and ends with "Writing is done".
 TEST_F(DownloadTerminalWindow, ATableWithoutPixelsAsksBeforeEmptyingItsSpace)
