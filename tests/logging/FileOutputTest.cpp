@@ -351,14 +351,28 @@ std::vector<std::wstring> MessagesByLength(const std::string& bytes, int& others
 // length loses it.
 TEST_F(FileOutputTest, ATornLastLineIsEndedBeforeTheNextRecord)
 {
-    // Cut inside a character: every record glued after it would be read a byte off.
-    const std::string torn = std::string("\xFF\xFE", 2) + std::string("S\0V\0=\0D", 7);
+    // Cut inside a character (every record glued after it would be read a byte off) or
+    // between two (the next record would start in the middle of the torn line).
+    const std::string mark("\xFF\xFE", 2);
+    const std::string insideACharacter = mark + std::string("S\0V\0=\0D", 7);
+    const std::string betweenCharacters = mark + std::string("S\0V\0=\0D\0", 8);
     constexpr int kCount = 200;
     FileOutput::SetLockSettings(dir_.Path(), 10s);
-    for (const bool whileOpen : {true, false}) {
-        SCOPED_TRACE(whileOpen ? "writer killed while others append" : "torn before the open");
-        const std::string name = whileOpen ? "killed.txt" : "torn.txt";
-        const std::wstring stem = whileOpen ? L"killed" : L"torn";
+    const struct {
+        const char* stem;
+        bool whileOpen;
+        const std::string& torn;
+    } rows[] = {
+        {"killed_inside_a_character", true, insideACharacter},
+        {"killed_between_characters", true, betweenCharacters},
+        {"torn_before_the_open", false, insideACharacter},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stem);
+        const bool whileOpen = row.whileOpen;
+        const std::string& torn = row.torn;
+        const std::string name = std::string(row.stem) + ".txt";
+        const std::wstring stem = platform::Utf8ToWide(row.stem);
         if (!whileOpen)
             dir_.Write(name, torn);
         ASSERT_EQ(OLInitOwnLogW(0, stem.c_str(), Folder().c_str(), false, false, 0, 4, 0), 0);
