@@ -94,7 +94,7 @@ TEST_F(WhiteBalanceTest, EachEditWritesOneRegisterWithItsValue)
         EXPECT_EQ(WriteFrames(), Frames{expected}) << c.what;
     }
     EXPECT_EQ(Coef(0)->value, 255);
-    EXPECT_EQ(panel->m_nCoef[0], 255);
+    EXPECT_EQ(panel->m_coefValue[0].value_or(-1), 255);
 }
 
 // Example failure: the same coefficient entered again writes it once more.
