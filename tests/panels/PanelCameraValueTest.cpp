@@ -1141,6 +1141,19 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_TRUE(Control(CDlgGainOffset::kTapIds[1].gain)->isEnabled());
              EXPECT_TRUE(Control(CDlgGainOffset::IDC_LINK_GAIN)->isEnabled());
          }},
+        {"Kelmir image: while the binning is unread the AOI is not editable", 7, 4,
+         {{im::kBinHorzMode, 0}, {im::kBinVertMode, 0}}, {im::kBinHorzMode},
+         [] {},
+         [this] {
+             for (int id : {int(CDlgImage::IDC_BIN_H1), int(CDlgImage::IDC_BIN_H2), int(CDlgImage::IDC_BIN_H4)})
+                 EXPECT_EQ(Shown(id), "clear") << id;
+             EXPECT_FALSE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
+             EXPECT_FALSE(Control(CDlgImage::IDC_MASTER_HOFF)->isEnabled());
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
+             EXPECT_TRUE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
+         }},
         {"gain/offset: a one-time balance whose first write is refused stops", 4, 0,
          {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 1}}, {},
          [this] {
