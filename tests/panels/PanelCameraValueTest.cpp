@@ -1102,7 +1102,9 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          },
          [this] { EXPECT_NE(Shown(CDlgLensControl::IDC_IRIS_STEP), dashes); }},
         {"Kelmir image: a refused binning change leaves the AOI as it is", 7, 4,
-         {{im::kBinHorzMode, 0}, {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}}, {},
+         {{im::kBinHorzMode, 0}, {im::kHorFrameSizeMin, 16}, {im::kHorFrameSizeMax, 640},
+          {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}},
+         {},
          [this] {
              Refuse(im::kBinHorzMode);
              Click(CDlgImage::IDC_BIN_H2);
@@ -1289,15 +1291,16 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          }},
         {"main window: a camera temperature the camera refused shows no reading, never 0.0", 7, 0, {}, {},
          [this] {
-             Refuse("Temperature");
+             // The camera and its cooler share a register: the camera's read alone is refused.
+             emu::Fault refuse;
+             refuse.kind = emu::FaultKind::Refuse;
+             emu.ScriptFault(Reg("Temperature").address, refuse);
              window->OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
              Settle();
          },
          [this] {
              const std::string& shown = window->m_CameraInfo.temperature;
-             EXPECT_EQ(shown.rfind(COptionDialog::kNoReading, 0), 0u) << shown;
-             EXPECT_EQ(shown.find("0.0 /"), std::string::npos) << shown;
-             Answer("Temperature");
+             EXPECT_EQ(shown.rfind(std::string(COptionDialog::kNoReading) + " / ", 0), 0u) << shown;
          },
          [this] {
              window->OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
