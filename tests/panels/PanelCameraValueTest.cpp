@@ -261,18 +261,27 @@ TEST_F(PanelCameraValueTest, RefusedWriteLeavesTheCameraValueAndIsSentAgain)
 }
 
 // Example failure: the camera does not answer the write (the answer is lost on the channel),
-// and the panel shows the value as written.
-TEST_F(PanelCameraValueTest, WriteLostOnTheChannelLeavesTheLastValueRead)
+// and the panel shows the value as written, or the value before as the camera's when nobody
+// knows what the camera holds.
+TEST_F(PanelCameraValueTest, WriteLostOnTheChannelShowsWhatTheCameraHolds)
 {
     ASSERT_TRUE(Open(4, 0));
     const QString before = Shown(CDlgGainOffset::IDC_DIGITAL_GAIN);
     emu::Fault silence;
     silence.kind = emu::FaultKind::Silence;
-    emu.SetAddressFault(Reg(go::kDigitalGain).address, silence);
+    // The write is lost; the register read back tells what the camera holds.
+    emu.ScriptFault(Reg(go::kDigitalGain).address, silence);
     TypeOver(CDlgGainOffset::IDC_DIGITAL_GAIN, "2");
     Settle();
     EXPECT_FALSE(WritesTo(go::kDigitalGain).empty()) << "the write left for the camera";
     EXPECT_EQ(Shown(CDlgGainOffset::IDC_DIGITAL_GAIN), before);
+    EXPECT_TRUE(boxes.empty() || boxes == std::vector<std::string>{"Write <DigitalGain> param to camera\n no answer"});
+
+    // The read back is not answered either: no reading.
+    emu.SetAddressFault(Reg(go::kDigitalGain).address, silence);
+    TypeOver(CDlgGainOffset::IDC_DIGITAL_GAIN, "2");
+    Settle();
+    EXPECT_EQ(Shown(CDlgGainOffset::IDC_DIGITAL_GAIN), QString::fromLatin1(COptionDialog::kNoReading));
 
     emu.SetAddressFault(Reg(go::kDigitalGain).address, emu::Fault{});
     window->m_Link.m_bLinkAlive = 1;
