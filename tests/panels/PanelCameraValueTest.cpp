@@ -1111,7 +1111,9 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          },
          [this] { EXPECT_NE(Shown(CDlgLensControl::IDC_IRIS_STEP), dashes); }},
         {"Kelmir image: a refused binning change leaves the AOI as it is", 7, 4,
-         {{im::kBinHorzMode, 0}, {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}}, {},
+         {{im::kBinHorzMode, 0}, {im::kHorFrameSizeMin, 16}, {im::kHorFrameSizeMax, 640},
+          {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}},
+         {},
          [this] {
              Refuse(im::kBinHorzMode);
              Click(CDlgImage::IDC_BIN_H2);
@@ -1149,6 +1151,19 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(ComboValue(CDlgGainOffset::IDC_TB_MODE), 0);
              EXPECT_TRUE(Control(CDlgGainOffset::kTapIds[1].gain)->isEnabled());
              EXPECT_TRUE(Control(CDlgGainOffset::IDC_LINK_GAIN)->isEnabled());
+         }},
+        {"Kelmir image: while the binning is unread the AOI is not editable", 7, 4,
+         {{im::kBinHorzMode, 0}, {im::kBinVertMode, 0}}, {im::kBinHorzMode},
+         [] {},
+         [this] {
+             for (int id : {int(CDlgImage::IDC_BIN_H1), int(CDlgImage::IDC_BIN_H2), int(CDlgImage::IDC_BIN_H4)})
+                 EXPECT_EQ(Shown(id), "clear") << id;
+             EXPECT_FALSE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
+             EXPECT_FALSE(Control(CDlgImage::IDC_MASTER_HOFF)->isEnabled());
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
+             EXPECT_TRUE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
          }},
         {"gain/offset: a one-time balance whose first write is refused stops", 4, 0,
          {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 1}}, {},
@@ -1285,15 +1300,16 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          }},
         {"main window: a camera temperature the camera refused shows no reading, never 0.0", 7, 0, {}, {},
          [this] {
-             Refuse("Temperature");
+             // The camera and its cooler share a register: the camera's read alone is refused.
+             emu::Fault refuse;
+             refuse.kind = emu::FaultKind::Refuse;
+             emu.ScriptFault(Reg("Temperature").address, refuse);
              window->OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
              Settle();
          },
          [this] {
              const std::string& shown = window->m_CameraInfo.temperature;
-             EXPECT_EQ(shown.rfind(COptionDialog::kNoReading, 0), 0u) << shown;
-             EXPECT_EQ(shown.find("0.0 /"), std::string::npos) << shown;
-             Answer("Temperature");
+             EXPECT_EQ(shown.rfind(std::string(COptionDialog::kNoReading) + " / ", 0), 0u) << shown;
          },
          [this] {
              window->OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
