@@ -122,9 +122,9 @@ enum class LinkStep {
 struct ResyncTiming {
     std::uint32_t quietMs;    ///< no byte for this long: the line is quiet
     std::uint32_t answerMs;   ///< the wait for the first byte after the proving "Ping"
-    /// No byte for this long after the proving answer: an answer to an earlier "Ping" that came
-    /// in the answer wait cannot pass for it, since the camera's own answer would follow it
-    /// within this time.
+    /// No byte for this long after the proving answer when an answer to an earlier "Ping" may
+    /// still come (else quietMs): such an answer, come in the answer wait, cannot pass for the
+    /// proving one, since the camera's own answer would follow it within this time.
     std::uint32_t afterMs;
     int tries;
 };
@@ -223,9 +223,9 @@ public:
     /// Brings the camera back in step, whatever the state: waits until the line stays quiet
     /// (throwing away what comes), reads "Ping" raw and takes its known answer (its factory
     /// word, or the word last read or written in step) as the last bytes before the line stays
-    /// quiet again for the wait after (ResyncTiming::afterMs), a few times. True when in step;
-    /// false leaves the camera lost (and offline). False at once while a script holds the
-    /// channel.
+    /// quiet again (for ResyncTiming::afterMs when an earlier "Ping" may still be answered), a
+    /// few times. True when in step; false leaves the camera lost (and offline). False at once
+    /// while a script holds the channel.
     bool Resync();
     /// The waits Resync uses at the current rate and time-out.
     ResyncTiming ResyncTimes() const;
@@ -547,8 +547,9 @@ private:
     void SetStep(LinkStep step, const char* why);
     /// A port opened or the host's rate switched: nothing is owed on the new line.
     void StartNewLine();
-    /// One try of Resync: true when the camera proved in step with "Ping" answering `word`.
-    bool ResyncOnce(const ResyncTiming& timing, std::uint32_t word);
+    /// One try of Resync: true when the camera proved in step with "Ping" answering `word` as
+    /// the last bytes before the line stays quiet for `afterMs`.
+    bool ResyncOnce(const ResyncTiming& timing, std::uint32_t word, std::uint32_t afterMs);
     /// Reads and throws away bytes until none comes for `quietMs`; false when the line keeps
     /// sending past the bound or the channel fails. `taken` (optional) gets the bytes.
     bool WaitQuiet(std::uint32_t quietMs, std::uint32_t firstByteMs, std::vector<std::uint8_t>* taken);
@@ -606,6 +607,10 @@ private:
     /// Exchanges whose frame went out (or part of it) without a complete answer. A user compares
     /// the count before and after its exchange: an unanswered value is not a refused one.
     std::uint64_t m_nUnanswered = 0;
+    /// An answer to a "Ping" may still come: one went unanswered (a presence check, a try of
+    /// Resync), or a raw user or a script may have sent one. Cleared once the camera proved in
+    /// step, or on a new line.
+    bool m_bPingMayCome = false;
     /// A raw user's read or write came up short (the answer may still come); set on the
     /// script's thread, taken by the next exchange.
     std::atomic<bool> m_bRawUnfinished{false};

@@ -141,7 +141,7 @@ bool CCameraLink::ProbeNextRate()
     std::uint8_t bytes[4] = {};
     const bool found = WaitQuiet(timing.quietMs, timing.quietMs, nullptr) &&
                        ReadRegisterBytes(protocol::kPingRegister, bytes) == 0 &&
-                       ResyncOnce(timing, ValueCoder::BytesToWord(bytes));
+                       ResyncOnce(timing, ValueCoder::BytesToWord(bytes), timing.afterMs);
     if (!found) {
         m_nProbeStep = (m_nProbeStep + 1) % steps;
         return false;

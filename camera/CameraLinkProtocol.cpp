@@ -161,6 +161,7 @@ void CCameraLink::SetStep(LinkStep step, const char* why)
 void CCameraLink::StartNewLine()
 {
     m_bRawUnfinished = false;
+    m_bPingMayCome = false;
     SetStep(LinkStep::InStep, nullptr);
 }
 
@@ -187,7 +188,7 @@ bool CCameraLink::WaitQuiet(std::uint32_t quietMs, std::uint32_t firstByteMs, st
     }
 }
 
-bool CCameraLink::ResyncOnce(const ResyncTiming& timing, std::uint32_t word)
+bool CCameraLink::ResyncOnce(const ResyncTiming& timing, std::uint32_t word, std::uint32_t afterMs)
 {
     if (!WaitQuiet(timing.quietMs, timing.quietMs, nullptr))
         return false;
@@ -196,10 +197,10 @@ bool CCameraLink::ResyncOnce(const ResyncTiming& timing, std::uint32_t word)
     if (ChannelWrite(frame.data(), &n, static_cast<std::uint32_t>(m_nTimeout) + TransferMs(n)) != 0 || n != frame.size())
         return false;
     std::vector<std::uint8_t> got;
-    if (!WaitQuiet(timing.afterMs, timing.answerMs + TransferMs(frame.size() + 5), &got))
+    if (!WaitQuiet(afterMs, timing.answerMs + TransferMs(frame.size() + 5), &got))
         return false;
     // Answers still owed come first; the camera's answer to this frame is the last, and nothing
-    // comes after it for the wait after.
+    // comes after it for `afterMs`.
     if (got.size() < 5)
         return false;
     const std::uint8_t* tail = got.data() + got.size() - 5;
@@ -213,12 +214,17 @@ bool CCameraLink::Resync()
         return false;
     const ResyncTiming timing = ResyncTimes();
     for (int attempt = 0; attempt < timing.tries; ++attempt) {
-        if (ResyncOnce(timing, m_nPingWord)) {
+        // An answer to an earlier "Ping" could pass for the proving one unless the line stays
+        // quiet long enough after it.
+        if (ResyncOnce(timing, m_nPingWord, m_bPingMayCome ? timing.afterMs : timing.quietMs)) {
+            m_bPingMayCome = false;
             m_bRawUnfinished = false;
             m_bLinkAlive = 1;
             SetStep(LinkStep::InStep, "\"Ping\" answered and the line is quiet");
             return true;
         }
+        // This try's "Ping" may still be answered.
+        m_bPingMayCome = true;
         if (m_bPortLost)
             break;
     }
@@ -235,10 +241,15 @@ int CCameraLink::EnterExchange()
     // A script run owns the camera's answers: a frame of ours would take one of them.
     if (m_ChannelOwner.Holder() == ChannelUser::Script)
         return link_result::kChannelBusy;
-    if (m_bRawUnfinished.exchange(false) && m_Step == LinkStep::InStep)
-        SetStep(LinkStep::OutOfStep, "a raw read or write came up short");
+    // A raw user's frames are unknown: one may have been a "Ping".
+    if (m_bRawUnfinished.exchange(false)) {
+        m_bPingMayCome = true;
+        if (m_Step == LinkStep::InStep)
+            SetStep(LinkStep::OutOfStep, "a raw read or write came up short");
+    }
     if (const std::uint64_t runs = m_ChannelOwner.ScriptRunsEnded(); runs != m_nScriptRunsSeen) {
         m_nScriptRunsSeen = runs;
+        m_bPingMayCome = true;
         if (m_Step == LinkStep::InStep)
             SetStep(LinkStep::OutOfStep, "a script run gave the channel back");
     }
@@ -260,6 +271,9 @@ int CCameraLink::EnterExchange()
 void CCameraLink::ExchangeIncomplete(const char* why, const std::uint8_t* frame, std::uint32_t length)
 {
     ++m_nUnanswered;
+    if (length >= protocol::kReadFrameSize && frame[0] == protocol::kReadCommand &&
+        protocol::FrameAddress(frame) == protocol::kPingRegister)
+        m_bPingMayCome = true;
     // The rate search expects silence at the wrong rates: no news.
     if (m_bDetectingBaudRate) {
         SetStep(LinkStep::OutOfStep, nullptr);
