@@ -66,10 +66,6 @@ void BM_OrvLogFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     std::filesystem::remove(BenchFolder() / "orvlog.txt");
 }
-BENCHMARK(BM_OrvLogFile)->ArgNames({"sync", "level"})->Args({0, 4})->Args({0, 1})
-    ->Iterations(kRecords)->UseRealTime();
-BENCHMARK(BM_OrvLogFile)->ArgNames({"sync", "level"})->Args({1, 4})->Args({1, 1})
-    ->Iterations(kSyncedRecords)->UseRealTime();
 
 // The same records through spdlog's file sink, flushed to the kernel after every record, with a
 // pattern that prints the same fields (spdlog takes time, ids and level itself). range(0): the
@@ -80,8 +76,10 @@ void BM_SpdlogFile(benchmark::State& state)
     auto logger = spdlog::basic_logger_mt("bench", path, true);
     logger->flush_on(spdlog::level::trace);
     logger->set_level(spdlog::level::trace);
-    logger->set_pattern(state.range(0) == 1 ? "%l: 0; %v"
-                                            : "{%t}; PT=%P:%t; TM=%d.%m.%Y %H:%M:%S.%e; F=%s,%!,%#; SV=%l; CD=0; MSG=%v");
+    const char* pattern = state.range(0) == 1   ? "%l: 0; %v"
+                          : state.range(0) == 2 ? "SV=%l; CD=0; MSG=%v"
+                                                : "{%t}; PT=%P:%t; TM=%d.%m.%Y %H:%M:%S.%e; F=%s,%!,%#; SV=%l; CD=0; MSG=%v";
+    logger->set_pattern(pattern);
     const spdlog::source_loc where{"C:\\src\\camera\\CameraLink.cpp", 812, "CCameraLink::SetParamIntIfOnline"};
     for (auto _ : state)
         logger->log(where, spdlog::level::trace, kMessageUtf8);
@@ -90,7 +88,21 @@ void BM_SpdlogFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_SpdlogFile)->ArgNames({"level"})->Arg(4)->Arg(1)->Iterations(kRecords)->UseRealTime();
+
+// Each format's pair runs back to back, so a load on the machine that comes and goes weighs on
+// both sides of a ratio alike.
+void RegisterRuns()
+{
+    for (const int level : {4, 2, 1}) {
+        benchmark::RegisterBenchmark("BM_OrvLogFile", BM_OrvLogFile)
+            ->ArgNames({"sync", "level"})->Args({0, level})->Iterations(kRecords)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_SpdlogFile", BM_SpdlogFile)
+            ->ArgNames({"level"})->Arg(level)->Iterations(kRecords)->UseRealTime();
+    }
+    for (const int level : {4, 2, 1})
+        benchmark::RegisterBenchmark("BM_OrvLogFile", BM_OrvLogFile)
+            ->ArgNames({"sync", "level"})->Args({1, level})->Iterations(kSyncedRecords)->UseRealTime();
+}
 
 // Keeps each run's records per second for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -112,6 +124,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    RegisterRuns();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -121,7 +134,7 @@ int main(int argc, char** argv)
                 return value;
         return 0.0;
     };
-    for (const char* level : {"4", "1"}) {
+    for (const char* level : {"4", "2", "1"}) {
         const double theirs = rate(std::string("BM_SpdlogFile/level:") + level);
         for (const char* sync : {"0", "1"}) {
             const double ours = rate(std::string("BM_OrvLogFile/sync:") + sync + "/level:" + level);

@@ -102,6 +102,9 @@ bool CParamsMap::Parse(std::string_view text)
     entries_.clear();
     if (text.empty())
         return false;
+    // A byte-order mark (an editor's "UTF-8") is no part of the first key.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     std::vector<std::string> lines;
     SplitString(text, '\n', lines);
     for (const std::string& line : lines) {

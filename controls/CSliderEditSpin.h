@@ -74,7 +74,6 @@ public:
     /// trackbar move or a typed number is the operator's value (written even when it equals
     /// the old m_nValue) and ends the state, as does SetValue or SetRange.
     void ShowNoReading();
-    bool m_bNoReading = false;
 
     int OnHScroll(unsigned code, int pos, const QWidget* scrollBar);
     int OnVScroll(unsigned code, int pos, const QWidget* scrollBar);
@@ -86,6 +85,10 @@ private:
     void ApplyStates();
     /// The value whose label the text is (ignoring case and outer blanks); nothing for other text.
     std::optional<int> LabelledValue(const QString& text) const;
+
+    /// The edit shows no reading (the panel's binding put it there): the group's own state, for
+    /// its step and click rules; panels ask the store, never this.
+    bool m_bNoReading = false;
 };
 
 /// An edit group: an edit and a spin button for one integer, with optional limits
@@ -116,7 +119,6 @@ public:
     void SetValue(int value, bool force);
     /// As CSliderEditSpin::ShowNoReading, for the edit and its spin.
     void ShowNoReading();
-    bool m_bNoReading = false;
 
     int OnVScroll(unsigned code, int pos, const QWidget* scrollBar);
     int OnEditKillFocus();
@@ -126,4 +128,6 @@ public:
 private:
     void ShowValue(int value);
     void ApplyStates();
+
+    bool m_bNoReading = false;  ///< as CSliderEditSpin's
 };

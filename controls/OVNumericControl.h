@@ -74,7 +74,6 @@ public:
     QWidget* owner = nullptr;
     const OVScaleFunction* scale = nullptr;
     bool editCommitted = true;
-    bool noReading = false;  ///< the edit shows ctl::kNoReading; `value` is no reading
     bool liveNotify = true;
     QString format;
 
@@ -96,5 +95,8 @@ private:
     void UpdateSpinRange();
 
     std::unique_ptr<OVNoneScale> ownScale_;
+    /// The edit shows ctl::kNoReading and `value` is no reading (the panel's binding put it
+    /// there): the control's own state, for its step rules; panels ask the store, never this.
+    bool noReading = false;
     bool notifying_ = false;  ///< the parent is hearing a notification (and writing the value)
 };

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,6 +32,15 @@ struct LockSettings {
 LockSettings& Settings() { static auto* s = new LockSettings; return *s; }
 
 std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
+
+// The monotonic clock as the kernel last ticked it: read at every record without asking the
+// hardware, and fine enough for a look every so many milliseconds.
+std::chrono::nanoseconds CoarseNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 void AppendUtf16Le(std::string& bytes, std::u16string_view line)
 {
@@ -209,7 +219,7 @@ int FileOutput::OpenFileLocked(const std::wstring& name, bool truncate)
             notes.removedDevice = notes.removedInode = 0;
     }
     checkedSize_ = st.st_size == 0 ? 2 : st.st_size;
-    nextCheck_ = std::chrono::steady_clock::now() + kRemovalCheckPeriod;
+    nextCheck_ = CoarseNow() + kRemovalCheckPeriod;
     return 0;
 }
 
@@ -241,7 +251,7 @@ void FileOutput::CheckFileUnderLock()
             EndTornLine(st.st_size);
     }
     // Whether the file was removed is asked now and then, not at every record.
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = CoarseNow();
     if (now < nextCheck_)
         return;
     nextCheck_ = now + kRemovalCheckPeriod;

@@ -100,7 +100,7 @@ private:
     std::unique_ptr<LineBuffer> noteBuffer_;
     std::uint32_t abandonedSeen_ = 0;  // the write lock's count of dead holders last looked at
     off_t checkedSize_ = 0;            // the file's size at the last look for its removal
-    std::chrono::steady_clock::time_point nextCheck_{};
+    std::chrono::nanoseconds nextCheck_{};  // on the coarse monotonic clock
     static constexpr std::chrono::milliseconds kRemovalCheckPeriod{100};
 };
 

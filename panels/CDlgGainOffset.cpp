@@ -171,11 +171,11 @@ void CDlgGainOffset::ReloadValues()
     bool read = false;
     const std::int64_t tbMode = ReadInt(names::kTBMode, &read);
     m_tbMode.SetRead(read ? std::optional<std::int64_t>(tbMode) : std::nullopt);
-    m_digitalGainRaw = ReadInt(names::kDigitalGain, &m_digitalGainRead);
-    m_digitalOffsetRaw = ReadInt(names::kDigitalOffset, &m_digitalOffsetRead);
+    m_digitalGainRaw = m_pStorage->ReadInt(names::kDigitalGain);
+    m_digitalOffsetRaw = m_pStorage->ReadInt(names::kDigitalOffset);
     for (int tap = 0; tap < kTaps; ++tap) {
-        m_gain.raw[tap] = ReadInt(m_gain.Name(tap), &m_gain.read[tap]);
-        m_offset.raw[tap] = ReadInt(m_offset.Name(tap), &m_offset.read[tap]);
+        m_gain.raw[tap] = m_pStorage->ReadInt(m_gain.Name(tap));
+        m_offset.raw[tap] = m_pStorage->ReadInt(m_offset.Name(tap));
     }
 }
 
@@ -185,17 +185,17 @@ QRect CDlgGainOffset::PopupRect(const OVNumericControl* control) const
 }
 
 void CDlgGainOffset::SetupDigital(OVNumericControl* control, const char* name, const char* limitsName,
-                                  LimitsScale& scale, OVLinearScale& line, std::int64_t raw, bool read, bool gain)
+                                  LimitsScale& scale, OVLinearScale& line, Reading& raw, bool gain)
 {
     ListenTo(name);
     const limits_scale::DisplayLimits limits = limits_scale::DisplayLimitsOf(Record(limitsName));
     scale = limits_scale::MakeLimitsScale(limits, limits_scale::RawRangeOf(Record(name)));
     const bool integerMode = !gain || scale.raw;
     const int spinSteps = gain ? limits_scale::SpinStepsOf(limits) : 0;
-    scaled_numeric::Setup(control, this, line, scale, limits_scale::ShownFromRaw(scale, raw), spinSteps, integerMode,
-                          PopupRect(control), gain && !scale.raw ? QStringLiteral("%.3f") : QString());
-    BindReading(name, scaled_numeric::UnreadBinding(control), control);
-    if (!read)
+    scaled_numeric::Setup(control, this, line, scale, limits_scale::ShownFromRaw(scale, raw.value_or(0)), spinSteps,
+                          integerMode, PopupRect(control), gain && !scale.raw ? QStringLiteral("%.3f") : QString());
+    BindReading(name, scaled_numeric::UnreadBinding(control, raw), control);
+    if (!raw)
         scaled_numeric::ShowNoReading(control);
 }
 
@@ -208,15 +208,11 @@ void CDlgGainOffset::SetupTapRow(TapRow& row, const char* limitsName, bool integ
     for (int tap = 0; tap < m_tapCount; ++tap) {
         ListenTo(row.Name(tap));
         OVNumericControl* control = row.controls[tap];
-        scaled_numeric::Setup(control, this, row.line, row.scale, limits_scale::ShownFromRaw(row.scale, row.raw[tap]),
-                              spinSteps, integerMode || row.scale.raw, PopupRect(control));
-        BindReading(row.Name(tap), ReadingBinding::Custom([&row, tap](const Reading& reading) {
-            if (!reading) {
-                row.read[tap] = false;
-                scaled_numeric::ShowNoReading(row.controls[tap]);
-            }
-        }), control);
-        if (!row.read[tap])
+        scaled_numeric::Setup(control, this, row.line, row.scale,
+                              limits_scale::ShownFromRaw(row.scale, row.raw[tap].value_or(0)), spinSteps,
+                              integerMode || row.scale.raw, PopupRect(control));
+        BindReading(row.Name(tap), scaled_numeric::UnreadBinding(control, row.raw[tap]), control);
+        if (!row.raw[tap])
             scaled_numeric::ShowNoReading(control);
     }
 }
@@ -233,9 +229,9 @@ bool CDlgGainOffset::RefreshFromStorage()
     ListenTo(names::kTapsMode);
 
     SetupDigital(m_digitalGain, names::kDigitalGain, names::kDigitalGainLimits, m_digitalGainScale, m_digitalGainLine,
-                 m_digitalGainRaw, m_digitalGainRead, true);
+                 m_digitalGainRaw, true);
     SetupDigital(m_digitalOffset, names::kDigitalOffset, names::kDigitalOffsetLimits, m_digitalOffsetScale,
-                 m_digitalOffsetLine, m_digitalOffsetRaw, m_digitalOffsetRead, false);
+                 m_digitalOffsetLine, m_digitalOffsetRaw, false);
 
     m_tapCount = std::clamp(m_allowedTaps, 0, static_cast<int>(kTaps));
     SetupTapRow(m_gain, names::kAnalogGainLimits, false);
@@ -279,7 +275,8 @@ bool CDlgGainOffset::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
 
 void CDlgGainOffset::WriteTap(TapRow& row, int tap)
 {
-    WriteParamInt(row.Name(tap), row.raw[tap]);
+    if (row.raw[tap])
+        WriteParamInt(row.Name(tap), *row.raw[tap]);
 }
 
 void CDlgGainOffset::OnTapCommitted(TapRow& row, int tap)
@@ -292,10 +289,10 @@ void CDlgGainOffset::OnTapCommitted(TapRow& row, int tap)
 }
 
 void CDlgGainOffset::OnDigitalCommitted(OVNumericControl* control, const char* name, const LimitsScale& scale,
-                                        std::int64_t& raw)
+                                        Reading& raw)
 {
     if (scaled_numeric::CommitSingle(control, scale, raw))
-        WriteParamInt(name, raw);
+        WriteParamInt(name, *raw);
 }
 
 void CDlgGainOffset::OnCbnSelchangeTBMode()
@@ -326,12 +323,12 @@ void CDlgGainOffset::OnParamChanged(const _OrvStParam* param)
         m_activeTaps = GetActiveTaps(*m_pStorage);
         UpdateEnabling(m_agcOn);
     } else if (std::strcmp(name, names::kDigitalGain) == 0) {
-        if (value != m_digitalGainRaw || !scaled_numeric::Known(m_digitalGain)) {
+        if (m_digitalGainRaw != value) {
             m_digitalGainRaw = value;
             scaled_numeric::Show(m_digitalGain, limits_scale::ShownFromRaw(m_digitalGainScale, value));
         }
     } else if (std::strcmp(name, names::kDigitalOffset) == 0) {
-        if (value != m_digitalOffsetRaw || !scaled_numeric::Known(m_digitalOffset)) {
+        if (m_digitalOffsetRaw != value) {
             m_digitalOffsetRaw = value;
             scaled_numeric::Show(m_digitalOffset, limits_scale::ShownFromRaw(m_digitalOffsetScale, value));
         }

@@ -66,8 +66,7 @@ private:
     /// One row of 16 tap controls (gain or offset) and what belongs to it.
     struct TapRow {
         std::array<OVNumericControl*, kTaps> controls{};
-        std::array<std::int64_t, kTaps> raw{};
-        std::array<bool, kTaps> read{};  ///< the camera answered raw at the last refresh
+        std::array<Reading, kTaps> raw{};  ///< the camera's words; nothing where unknown
         limits_scale::LimitsScale scale;
         OVLinearScale line;
         int link = 1;  ///< the Link check box's state
@@ -82,13 +81,13 @@ private:
     /// The camera's value of `name`, 0 when it did not answer; `read` tells which.
     std::int64_t ReadInt(const char* name, bool* read = nullptr);
     void SetupDigital(OVNumericControl* control, const char* name, const char* limitsName,
-                      limits_scale::LimitsScale& scale, OVLinearScale& line, std::int64_t raw, bool read, bool gain);
+                      limits_scale::LimitsScale& scale, OVLinearScale& line, Reading& raw, bool gain);
     void SetupTapRow(TapRow& row, const char* limitsName, bool integerMode);
     QRect PopupRect(const OVNumericControl* control) const;
     /// The operator committed tap `tap` of row.
     void OnTapCommitted(TapRow& row, int tap);
     void OnDigitalCommitted(OVNumericControl* control, const char* name, const limits_scale::LimitsScale& scale,
-                            std::int64_t& raw);
+                            Reading& raw);
     /// Another writer changed tap `tap` of row to value.
     void OnTapChanged(TapRow& row, int tap, std::int64_t value);
     void WriteTap(TapRow& row, int tap);
@@ -109,10 +108,8 @@ private:
     int m_activeTaps = 0;
     /// TBMode: its value, the selected item and the value-to-item map.
     ComboParam m_tbMode{panel_names::gain_offset::kTBMode, IDC_TB_MODE};
-    std::int64_t m_digitalGainRaw = 0;
-    std::int64_t m_digitalOffsetRaw = 0;
-    bool m_digitalGainRead = false;
-    bool m_digitalOffsetRead = false;
+    Reading m_digitalGainRaw;  ///< the camera's words; nothing while unknown
+    Reading m_digitalOffsetRaw;
     int m_tapCount = 0;
     /// AGCEnable as last read or heard: tap balance and tap-count changes keep the taps locked
     /// while the camera's gain control runs.

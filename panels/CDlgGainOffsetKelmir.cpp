@@ -290,21 +290,21 @@ void CDlgGainOffsetKelmir::ReloadValues()
         combo.SetRead(read ? std::optional<std::int64_t>(value) : std::nullopt);
     };
     readChoice(m_dayNightMode);
-    m_dayNightThreshold = ReadInt(names::kDayNightThreshold, &m_thresholdRead);
+    m_dayNightThreshold = m_pStorage->ReadInt(names::kDayNightThreshold);
     for (int c = 0; c < kChannels; ++c)
         readChoice(m_coarse[c]);
     m_activeTaps = GetActiveTaps(*m_pStorage);
     readChoice(m_tbMode);
-    m_digitalGainRaw = ReadInt(go::kDigitalGain, &m_digitalGainRead);
-    m_digitalOffsetRaw = ReadInt(go::kDigitalOffset, &m_digitalOffsetRead);
+    m_digitalGainRaw = m_pStorage->ReadInt(go::kDigitalGain);
+    m_digitalOffsetRaw = m_pStorage->ReadInt(go::kDigitalOffset);
     for (int c = 0; c < kChannels; ++c) {
-        m_dayGain.raw[c] = ReadInt(m_dayGain.Name(c), &m_dayGain.read[c]);
-        m_nightGain.raw[c] = ReadInt(m_nightGain.Name(c), &m_nightGain.read[c]);
+        m_dayGain.raw[c] = m_pStorage->ReadInt(m_dayGain.Name(c));
+        m_nightGain.raw[c] = m_pStorage->ReadInt(m_nightGain.Name(c));
         m_fine[c] = ReadFine(c);
     }
     for (int c = 0; c < kChannels; ++c) {
-        m_dayOffset.raw[c] = ReadInt(m_dayOffset.Name(c), &m_dayOffset.read[c]);
-        m_nightOffset.raw[c] = ReadInt(m_nightOffset.Name(c), &m_nightOffset.read[c]);
+        m_dayOffset.raw[c] = m_pStorage->ReadInt(m_dayOffset.Name(c));
+        m_nightOffset.raw[c] = m_pStorage->ReadInt(m_nightOffset.Name(c));
     }
     readChoice(m_powerControl);
     readChoice(m_ccdTemperatureMode);
@@ -314,6 +314,12 @@ void CDlgGainOffsetKelmir::ReloadValues()
 QRect CDlgGainOffsetKelmir::PopupRect(const OVNumericControl* control) const
 {
     return scaled_numeric::PopupRectFor(control, kPopupWidth, kPopupShift);
+}
+
+void CDlgGainOffsetKelmir::WriteTap(const TapRow& row, int channel)
+{
+    if (const Reading& raw = row.raw[static_cast<std::size_t>(channel)])
+        WriteParamInt(row.Name(channel), *raw);
 }
 
 void CDlgGainOffsetKelmir::WriteFine(int channel)
@@ -350,13 +356,14 @@ void CDlgGainOffsetKelmir::SetupControls()
 {
     // Digital gain and offset, as on the other gain panel, with spin steps not rounded.
     const auto setupDigital = [this](OVNumericControl* control, const char* name, const char* limitsName,
-                                     LimitsScale& scale, OVLinearScale& line, std::int64_t raw, bool gain) {
+                                     LimitsScale& scale, OVLinearScale& line, Reading& raw, bool gain) {
         const limits_scale::DisplayLimits limits = limits_scale::DisplayLimitsOf(Record(limitsName));
         scale = limits_scale::MakeLimitsScale(limits, limits_scale::RawRangeOf(Record(name)));
         const int spinSteps = gain ? limits_scale::SpinStepsOf(limits, false) : 0;
-        scaled_numeric::Setup(control, this, line, scale, limits_scale::ShownFromRaw(scale, raw), spinSteps,
-                              !gain || scale.raw, PopupRect(control),
+        scaled_numeric::Setup(control, this, line, scale, limits_scale::ShownFromRaw(scale, raw.value_or(0)),
+                              spinSteps, !gain || scale.raw, PopupRect(control),
                               gain && !scale.raw ? QStringLiteral("%.3f") : QString());
+        BindReading(name, scaled_numeric::UnreadBinding(control, raw), control);
     };
     setupDigital(m_digitalGain, go::kDigitalGain, go::kDigitalGainLimits, m_digitalGainScale, m_digitalGainLine,
                  m_digitalGainRaw, true);
@@ -373,8 +380,9 @@ void CDlgGainOffsetKelmir::SetupControls()
         for (int c = 0; c < kChannels; ++c) {
             OVNumericControl* control = row->controls[c];
             scaled_numeric::Setup(control, this, *row->line, *row->scale,
-                                  limits_scale::ShownFromRaw(*row->scale, row->raw[c]), row->gain ? gainSteps : 0,
-                                  !row->gain || row->scale->raw, PopupRect(control));
+                                  limits_scale::ShownFromRaw(*row->scale, row->raw[c].value_or(0)),
+                                  row->gain ? gainSteps : 0, !row->gain || row->scale->raw, PopupRect(control));
+            BindReading(row->Name(c), scaled_numeric::UnreadBinding(control, row->raw[c]), control);
         }
     }
 
@@ -382,7 +390,9 @@ void CDlgGainOffsetKelmir::SetupControls()
     const limits_scale::RawRange thresholdRange = limits_scale::RawRangeOf(Record(names::kDayNightThreshold));
     m_thresholdScale = Identity(thresholdRange.min, thresholdRange.max);
     scaled_numeric::Setup(m_threshold, this, m_thresholdLine, m_thresholdScale,
-                          static_cast<double>(m_dayNightThreshold), 0, true, PopupRect(m_threshold));
+                          static_cast<double>(m_dayNightThreshold.value_or(0)), 0, true, PopupRect(m_threshold));
+    BindReading(names::kDayNightThreshold, scaled_numeric::UnreadBinding(m_threshold, m_dayNightThreshold),
+                m_threshold);
 
     // The fine values over the EM gain limits; a value below them is raised and written.
     const _OrvStParam emLimits = Record(names::kEMGainLimits);
@@ -404,12 +414,12 @@ void CDlgGainOffsetKelmir::ShowUnread()
         if (control && !read)
             scaled_numeric::ShowNoReading(control);
     };
-    unread(m_digitalGain, m_digitalGainRead);
-    unread(m_digitalOffset, m_digitalOffsetRead);
+    unread(m_digitalGain, m_digitalGainRaw.has_value());
+    unread(m_digitalOffset, m_digitalOffsetRaw.has_value());
     for (TapRow* row : {&m_dayGain, &m_dayOffset, &m_nightGain, &m_nightOffset})
         for (int c = 0; c < kChannels; ++c)
-            unread(row->controls[c], row->read[c]);
-    unread(m_threshold, m_thresholdRead);
+            unread(row->controls[c], row->raw[c].has_value());
+    unread(m_threshold, m_dayNightThreshold.has_value());
     for (int c = 0; c < kChannels; ++c)
         unread(m_fineControls[c], m_fineKnown[static_cast<std::size_t>(c)]);
     unread(m_userTec, m_userTecKnown);
@@ -417,12 +427,13 @@ void CDlgGainOffsetKelmir::ShowUnread()
 
 void CDlgGainOffsetKelmir::ShowValues()
 {
-    scaled_numeric::Show(m_digitalGain, limits_scale::ShownFromRaw(m_digitalGainScale, m_digitalGainRaw));
-    scaled_numeric::Show(m_digitalOffset, limits_scale::ShownFromRaw(m_digitalOffsetScale, m_digitalOffsetRaw));
+    scaled_numeric::Show(m_digitalGain, limits_scale::ShownFromRaw(m_digitalGainScale, m_digitalGainRaw.value_or(0)));
+    scaled_numeric::Show(m_digitalOffset,
+                         limits_scale::ShownFromRaw(m_digitalOffsetScale, m_digitalOffsetRaw.value_or(0)));
     for (TapRow* row : {&m_dayGain, &m_dayOffset, &m_nightGain, &m_nightOffset})
         for (int c = 0; c < kChannels; ++c)
-            scaled_numeric::Show(row->controls[c], limits_scale::ShownFromRaw(*row->scale, row->raw[c]));
-    scaled_numeric::Show(m_threshold, static_cast<double>(m_dayNightThreshold));
+            scaled_numeric::Show(row->controls[c], limits_scale::ShownFromRaw(*row->scale, row->raw[c].value_or(0)));
+    scaled_numeric::Show(m_threshold, static_cast<double>(m_dayNightThreshold.value_or(0)));
     RaiseFineToMinimum();
     for (int c = 0; c < kChannels; ++c)
         scaled_numeric::Show(m_fineControls[c], static_cast<double>(m_fine[c]));
@@ -484,13 +495,13 @@ bool CDlgGainOffsetKelmir::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
                 OnFineCommitted(c);
         }
         if (id == IDC_DIGITAL_GAIN && scaled_numeric::CommitSingle(m_digitalGain, m_digitalGainScale, m_digitalGainRaw))
-            WriteParamInt(go::kDigitalGain, m_digitalGainRaw);
+            WriteParamInt(go::kDigitalGain, *m_digitalGainRaw);
         else if (id == IDC_DIGITAL_OFFSET &&
                  scaled_numeric::CommitSingle(m_digitalOffset, m_digitalOffsetScale, m_digitalOffsetRaw))
-            WriteParamInt(go::kDigitalOffset, m_digitalOffsetRaw);
+            WriteParamInt(go::kDigitalOffset, *m_digitalOffsetRaw);
         else if (id == IDC_DAY_NIGHT_THRESHOLD &&
                  scaled_numeric::CommitSingle(m_threshold, m_thresholdScale, m_dayNightThreshold))
-            WriteParamInt(names::kDayNightThreshold, m_dayNightThreshold);
+            WriteParamInt(names::kDayNightThreshold, *m_dayNightThreshold);
         else if (id == IDC_USER_TEC)
             OnUserTecCommitted();
     } else if (code == wnd::BN_CLICKED) {
@@ -523,7 +534,7 @@ bool CDlgGainOffsetKelmir::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
 void CDlgGainOffsetKelmir::OnTapCommitted(TapRow& row, int channel)
 {
     scaled_numeric::CommitTap(row.controls, row.raw, channel, Linked(row), *row.scale,
-                              [this, &row](int k) { WriteParamInt(row.Name(k), row.raw[k]); });
+                              [this, &row](int k) { WriteTap(row, k); });
 }
 
 bool CDlgGainOffsetKelmir::Linked(const TapRow& row) const
@@ -538,13 +549,14 @@ bool CDlgGainOffsetKelmir::Linked(const TapRow& row) const
 void CDlgGainOffsetKelmir::OnFineCommitted(int channel)
 {
     OVNumericControl* control = m_fineControls[channel];
-    if (!scaled_numeric::OperatorChanged(control))
+    const bool known = m_fineKnown[static_cast<std::size_t>(channel)];
+    if (!scaled_numeric::OperatorChanged(control, known ? std::optional<double>(static_cast<double>(m_fine[channel]))
+                                                        : std::nullopt))
         return;
     scaled_numeric::Show(control, control->value);
     const auto fine = static_cast<std::int64_t>(std::trunc(control->value));
     const QWidget* linkBox = Control(IDC_FINE_LINK_GAIN);
     // A fine value without a reading has no step to take the others along: it alone is written.
-    const bool known = m_fineKnown[static_cast<std::size_t>(channel)];
     if (!m_fineLinkGain || !linkBox || !linkBox->isEnabled() || !known) {
         if (fine == m_fine[channel] && known)
             return;
@@ -569,7 +581,9 @@ void CDlgGainOffsetKelmir::OnFineCommitted(int channel)
 
 void CDlgGainOffsetKelmir::OnUserTecCommitted()
 {
-    if (!scaled_numeric::OperatorChanged(m_userTec))
+    const std::optional<double> camera =
+        m_userTecKnown ? std::optional<double>(kelmir_gain::SnapUserTec(m_userTecRaw).celsius) : std::nullopt;
+    if (!scaled_numeric::OperatorChanged(m_userTec, camera))
         return;
     scaled_numeric::Show(m_userTec, m_userTec->value);
     const std::optional<int> raw = kelmir_gain::CelsiusToTecRaw(static_cast<int>(std::trunc(m_userTec->value)));
@@ -693,7 +707,7 @@ void CDlgGainOffsetKelmir::OnParamChanged(const _OrvStParam* param)
             for (int c = 0; c < kChannels && !found; ++c) {
                 if (is(row->Name(c))) {
                     scaled_numeric::TapChanged(row->controls, row->raw, c, value, Linked(*row), *row->scale,
-                                               [this, row](int k) { WriteParamInt(row->Name(k), row->raw[k]); });
+                                               [this, row](int k) { WriteTap(*row, k); });
                     found = true;
                 }
             }
@@ -709,6 +723,7 @@ void CDlgGainOffsetKelmir::OnParamChanged(const _OrvStParam* param)
         for (int c = 0; c < kChannels && !found; ++c) {
             const char* preset = kelmir_gain::PresetName(m_coarse[c].m_nValue, c);
             if (preset && is(preset)) {
+                m_fineKnown[static_cast<std::size_t>(c)] = true;
                 m_fine[c] = kelmir_gain::FineOf(value);
                 scaled_numeric::Show(m_fineControls[c], static_cast<double>(m_fine[c]));
                 found = true;

@@ -98,13 +98,12 @@ private:
     /// Four channels' controls of one kind (day gain, day offset, night gain, night offset).
     struct TapRow {
         std::array<OVNumericControl*, kChannels> controls{};
-        std::array<std::int64_t, kChannels> raw{};
+        std::array<Reading, kChannels> raw{};  ///< the camera's words; nothing where unknown
         const limits_scale::LimitsScale* scale = nullptr;
         OVLinearScale* line = nullptr;
         int* link = nullptr;  ///< the group's Link check state
         bool gain = true;
         bool day = true;
-        std::array<bool, kChannels> read{};  ///< the camera answered raw at the last refresh
         const char* Name(int channel) const;
     };
 
@@ -123,6 +122,8 @@ private:
     int ReadFine(int channel);
     /// Writes channel c's fine value into its coarse choice's preset register, if it has one.
     void WriteFine(int channel);
+    /// Writes channel c of row: its word, when it has one.
+    void WriteTap(const TapRow& row, int channel);
     /// Raises fine values the camera answered below the EM gain minimum to it and writes them.
     void RaiseFineToMinimum();
     void OnTapCommitted(TapRow& row, int channel);
@@ -158,18 +159,15 @@ private:
     ComboParam m_ccdTemperatureMode{panel_names::kelmir::kCCDTemperatureMode, IDC_TEMPERATURE_MODE};
     std::array<ComboParam, kChannels> m_coarse;
 
-    std::int64_t m_digitalGainRaw = 0;
-    std::int64_t m_digitalOffsetRaw = 0;
-    std::int64_t m_dayNightThreshold = 0;
+    Reading m_digitalGainRaw;  ///< the camera's words; nothing while unknown
+    Reading m_digitalOffsetRaw;
+    Reading m_dayNightThreshold;
     std::array<std::int64_t, kChannels> m_fine{};
     std::int64_t m_userTecRaw = 0;
     /// The camera answered (or was given) these values: only such a value is raised or
     /// snapped and written by a refresh.
     std::array<bool, kChannels> m_fineKnown{};
     bool m_userTecKnown = false;
-    bool m_digitalGainRead = false;
-    bool m_digitalOffsetRead = false;
-    bool m_thresholdRead = false;
     int m_activeTaps = 0;
 
     // Check boxes, all checked at first.

@@ -237,7 +237,8 @@ void CDlgImageKelmir::RefreshAOIGroup(int first, const char* widthName)
 
 void CDlgImageKelmir::UpdateAOIEnabling()
 {
-    const bool enable = m_bDebugMode || (m_nBinHorzMode == 0 && m_nBinVertMode == 0);
+    // Only a binning known to be 1x lets the AOI be edited.
+    const bool enable = m_bDebugMode || (m_binHorz == 0 && m_binVert == 0);
     for (CEditSpin& record : m_aoi)
         record.Enable(enable ? 1 : 0);
     if (QWidget* mode = GetDlgItem(IDC_SLAVE_MODE))
@@ -476,7 +477,7 @@ void CDlgImageKelmir::OnBinningRadio(const char* name, int value)
     // A change the camera did not take stops here: its AOI stays as it is.
     if (!WriteBinning(name, value))
         return;
-    (horizontal ? m_nBinHorzMode : m_nBinVertMode) = value;
+    (horizontal ? m_binHorz : m_binVert) = value;
     if (m_bDebugMode)
         return;
     ResetAxisAOI(horizontal);

@@ -9,6 +9,7 @@
 #include "controls/ParamBinding.h"
 #include "controls/WindowIds.h"
 #include "panels/PanelNames.h"
+#include "panels/ScaledNumeric.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -180,21 +181,30 @@ bool CDlgLensControl::RefreshFromStorage()
     OnBnClickedInit();
     ReloadValues();
 
-    FillComboFromXml(m_pPolarity, m_nPolarity, m_polarityIndex, m_pStorage, m_pXmlDoc.get(), names::kLensPolarity,
-                     nullptr);
-    if (!m_polarityRead)
-        m_pPolarity->setCurrentIndex(-1);  // never the choice of a value nobody read
+    FillComboFromXml(m_pPolarity, static_cast<int>(m_polarity.value_or(0)), m_polarityIndex, m_pStorage,
+                     m_pXmlDoc.get(), names::kLensPolarity, nullptr);
+    const ReadingBinding list = ReadingBinding::List(m_pPolarity);
+    list.Show(m_polarity);  // never the choice of a value nobody read
     m_nPolarityIndex = m_pPolarity->currentIndex();
+    BindReading(names::kLensPolarity, ReadingBinding::Custom([this, list](const Reading& reading) {
+        if (reading)
+            return;  // a known value comes with OnParamChanged
+        m_polarity.reset();
+        m_nPolarityIndex = -1;
+        list.Show(reading);
+    }), m_pPolarity);
     ListenTo(names::kLensPolarity);
 
     _OrvStParam record{};
     if (IsParamDefined(names::kFocusStepValue, &record)) {
         const QRect popup = StepPopupRect(IDC_FOCUS_STEP);
         m_pFocusStep->Init(kNumericStyle, this, static_cast<double>(record.max.n), static_cast<double>(record.min.n),
-                           m_nFocusStep, static_cast<int>(record.max.n), true, nullptr, &popup);
+                           static_cast<double>(m_focusStep.value_or(0)), static_cast<int>(record.max.n), true, nullptr,
+                           &popup);
         m_pFocusStep->liveNotify = false;
-        if (!m_focusStepRead)
+        if (!m_focusStep)
             m_pFocusStep->ShowNoReading();
+        BindReading(names::kFocusStepValue, scaled_numeric::UnreadBinding(m_pFocusStep, m_focusStep), m_pFocusStep);
         ListenTo(names::kFocusStepValue);
     }
 
@@ -202,11 +212,13 @@ bool CDlgLensControl::RefreshFromStorage()
     if (IsParamDefined(names::kIrisStepValue, &record)) {
         const QRect popup = StepPopupRect(IDC_IRIS_STEP);
         const int upper = lens::IrisStepUpper(record.max.n, m_nIrisUpper, m_bDebugMode);
-        m_pIrisStep->Init(kNumericStyle, this, upper - m_nIrisLower, static_cast<double>(record.min.n), m_nIrisStep,
-                          static_cast<int>(record.max.n), true, nullptr, &popup);
+        m_pIrisStep->Init(kNumericStyle, this, upper - m_nIrisLower, static_cast<double>(record.min.n),
+                          static_cast<double>(m_irisStep.value_or(0)), static_cast<int>(record.max.n), true, nullptr,
+                          &popup);
         m_pIrisStep->liveNotify = false;
-        if (!m_irisStepRead)
+        if (!m_irisStep)
             m_pIrisStep->ShowNoReading();
+        BindReading(names::kIrisStepValue, scaled_numeric::UnreadBinding(m_pIrisStep, m_irisStep), m_pIrisStep);
         m_bIrisStepReady = true;
         for (const char* name : {names::kIrisStepValue, names::kIrisOpenFull, names::kIrisOpenStep,
                                  names::kIrisCloseStep, names::kIrisCloseFull})
@@ -220,15 +232,9 @@ bool CDlgLensControl::RefreshFromStorage()
 
 void CDlgLensControl::ReloadValues()
 {
-    const std::optional<std::int64_t> polarity = ReadAnswer(names::kLensPolarity);
-    const std::optional<std::int64_t> focusStep = ReadAnswer(names::kFocusStepValue);
-    const std::optional<std::int64_t> irisStep = ReadAnswer(names::kIrisStepValue);
-    m_polarityRead = polarity.has_value();
-    m_focusStepRead = focusStep.has_value();
-    m_irisStepRead = irisStep.has_value();
-    m_nPolarity = static_cast<int>(polarity.value_or(0));
-    m_nFocusStep = static_cast<int>(focusStep.value_or(0));
-    m_nIrisStep = static_cast<int>(irisStep.value_or(0));
+    m_polarity = ReadAnswer(names::kLensPolarity);
+    m_focusStep = ReadAnswer(names::kFocusStepValue);
+    m_irisStep = ReadAnswer(names::kIrisStepValue);
 }
 
 QRect CDlgLensControl::StepPopupRect(int controlId) const
@@ -272,17 +278,16 @@ void CDlgLensControl::OnBnClickedGetIrisRange()
 
 void CDlgLensControl::ShowIrisPosition()
 {
-    const std::optional<std::int64_t> answer = ReadAnswer(names::kIrisPosition);
+    const Reading answer = ReadAnswer(names::kIrisPosition);
+    ReadingBinding::ReadOut(GetDlgItem(IDC_IRIS_POSITION), [this](std::int64_t position) {
+        return lens::PositionText(static_cast<int>(position), m_nIrisLower, m_nIrisUpper, m_apertures);
+    }).Show(answer);
     if (!answer) {
         m_iris.ShowNoReading();
-        SetText(IDC_IRIS_POSITION, QString::fromLatin1(kNoReading));
         return;
     }
-    const int position = static_cast<int>(*answer);
-    const int shown = lens::ClampToIrisRange(position, m_nIrisLower, m_nIrisUpper);
+    const int shown = lens::ClampToIrisRange(static_cast<int>(*answer), m_nIrisLower, m_nIrisUpper);
     m_iris.SetValue(shown, false);  // a reading again after no reading
-    SetText(IDC_IRIS_POSITION,
-            QString::fromStdString(lens::PositionText(position, m_nIrisLower, m_nIrisUpper, m_apertures)));
 }
 
 void CDlgLensControl::SetIrisStepLimit(const _OrvStParam& record)
@@ -291,8 +296,8 @@ void CDlgLensControl::SetIrisStepLimit(const _OrvStParam& record)
     m_pIrisStep->SetRange(upper - m_nIrisLower, static_cast<double>(record.min.n));
     const int step = static_cast<int>(std::trunc(m_pIrisStep->value));
     // A step the camera did not answer is not held in the new range and written.
-    if (step != m_nIrisStep && m_irisStepRead) {
-        m_nIrisStep = step;
+    if (m_irisStep && *m_irisStep != step) {
+        m_irisStep = step;
         WriteParamInt(names::kIrisStepValue, step);
     }
 }
@@ -314,8 +319,8 @@ void CDlgLensControl::MoveIrisToSlider()
         SendIrisCommand(current < target ? names::kIrisCloseStep : names::kIrisOpenStep);
         // The operator's step stands again for the step buttons; one nobody read is not
         // written back.
-        if (m_irisStepRead)
-            SetCameraParamInt(names::kIrisStepValue, m_nIrisStep);
+        if (m_irisStep)
+            SetCameraParamInt(names::kIrisStepValue, *m_irisStep);
     } else {
         // No move with the camera's old step: the slider goes back to where the iris stands.
         ShowIrisPosition();
@@ -343,9 +348,9 @@ void CDlgLensControl::FocusCommand(const char* name)
 void CDlgLensControl::OnBnClickedGetEncoder()
 {
     WriteParamInt(names::kGetFocusEncoder, 1);
-    const std::optional<std::int64_t> state = ReadAnswer(names::kFocusState);
-    SetText(IDC_ENCODER,
-            state ? QString::number(lens::FocusEncoderValue(*state)) : QString::fromLatin1(kNoReading));
+    ReadingBinding::ReadOut(GetDlgItem(IDC_ENCODER), [](std::int64_t state) {
+        return std::to_string(lens::FocusEncoderValue(state));
+    }).Show(ReadAnswer(names::kFocusState));
 }
 
 void CDlgLensControl::OnBnClickedResetEncoder()
@@ -360,9 +365,8 @@ void CDlgLensControl::OnCbnSelchangePolarity()
     if (index < 0)
         return;
     m_nPolarityIndex = index;
-    m_polarityRead = true;
-    m_nPolarity = m_pPolarity->itemData(index).toInt();
-    WriteParamInt(names::kLensPolarity, m_nPolarity);
+    m_polarity = m_pPolarity->itemData(index).toInt();
+    WriteParamInt(names::kLensPolarity, *m_polarity);
 }
 
 // ---- messages ----
@@ -381,11 +385,10 @@ bool CDlgLensControl::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
     }
     if (code == wnd::OVN_CHANGED && (id == IDC_FOCUS_STEP || id == IDC_IRIS_STEP)) {
         OVNumericControl* control = id == IDC_FOCUS_STEP ? m_pFocusStep : m_pIrisStep;
-        int& stored = id == IDC_FOCUS_STEP ? m_nFocusStep : m_nIrisStep;
+        Reading& stored = id == IDC_FOCUS_STEP ? m_focusStep : m_irisStep;
         const int step = static_cast<int>(std::trunc(control->value));
-        bool& read = id == IDC_FOCUS_STEP ? m_focusStepRead : m_irisStepRead;
-        if (step != stored || !read) {
-            read = true;
+        // Over no reading any step is written, also the old placeholder.
+        if (stored != step) {
             stored = step;
             WriteParamInt(id == IDC_FOCUS_STEP ? names::kFocusStepValue : names::kIrisStepValue, step);
         }
@@ -449,23 +452,20 @@ void CDlgLensControl::OnParamChanged(const _OrvStParam* param)
     const char* name = param->name;
     const int value = static_cast<int>(param->value.n);
     if (std::strcmp(name, names::kLensPolarity) == 0) {
-        if (value != m_nPolarity || !m_polarityRead) {
-            m_polarityRead = true;
-            m_nPolarity = value;
+        if (m_polarity != value) {
+            m_polarity = value;
             const auto it = m_polarityIndex.find(value);
             if (it != m_polarityIndex.end())
                 m_nPolarityIndex = it->second;
         }
     } else if (std::strcmp(name, names::kFocusStepValue) == 0) {
-        if (value != m_nFocusStep || !m_focusStepRead) {
-            m_focusStepRead = true;
-            m_nFocusStep = value;
+        if (m_focusStep != value) {
+            m_focusStep = value;
             m_pFocusStep->SetValue(value);
         }
     } else if (std::strcmp(name, names::kIrisStepValue) == 0) {
-        if (value != m_nIrisStep || !m_irisStepRead) {
-            m_irisStepRead = true;
-            m_nIrisStep = value;
+        if (m_irisStep != value) {
+            m_irisStep = value;
             m_pIrisStep->SetValue(value);
         }
     } else if (std::strcmp(name, names::kIrisOpenFull) == 0 || std::strcmp(name, names::kIrisOpenStep) == 0 ||

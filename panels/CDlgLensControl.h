@@ -78,15 +78,12 @@ private:
     OVNumericControl* m_pIrisStep = nullptr;
     QComboBox* m_pPolarity = nullptr;
     QString m_strStatus = QStringLiteral("Done");
-    int m_nPolarity = 0;
+    /// The camera's polarity, focus step and iris step; nothing while unknown.
+    Reading m_polarity;
+    Reading m_focusStep;
+    Reading m_irisStep;
     int m_nPolarityIndex = 0;
     std::map<int, int> m_polarityIndex;
-    int m_nFocusStep = 0;
-    int m_nIrisStep = 0;
-    /// The camera answered the polarity, focus step and iris step at the last read.
-    bool m_polarityRead = true;
-    bool m_focusStepRead = true;
-    bool m_irisStepRead = true;
     bool m_bIrisStepReady = false;
     CSliderEditSpin m_iris;
     int m_nIrisLower = 0;

@@ -93,10 +93,9 @@ void CDlgTempControl::ReloadValues()
     };
     m_fanMode.SetRead(read(names::kFanMode));
     m_tecMode.SetRead(read(names::kTecMode));
-    m_fanOnLevel = read(names::kFanOnLevel);
-    m_tecOnLevel = read(names::kTecOnLevel);
-    m_nFanOnLevel = m_fanOnLevel.value_or(0);
-    m_nTecOnLevel = m_tecOnLevel.value_or(0);
+    // The levels' answers stay with the store, which the level controls ask.
+    read(names::kFanOnLevel);
+    read(names::kTecOnLevel);
 }
 
 bool CDlgTempControl::RefreshFromStorage()
@@ -107,20 +106,20 @@ bool CDlgTempControl::RefreshFromStorage()
 
     m_fanMode.Fill(this, m_pStorage, m_pXmlDoc.get());
     ListenTo(names::kFanMode);
-    SetupLevel(m_pFanOnLevel, IDC_FAN_LEVEL_LABEL, names::kFanOnLevel, m_fanOnLevel);
+    SetupLevel(m_pFanOnLevel, IDC_FAN_LEVEL_LABEL, names::kFanOnLevel);
 
     if (!IsParamDefined(names::kTecMode)) {
         HideTecGroup();
     } else {
         m_tecMode.Fill(this, m_pStorage, m_pXmlDoc.get());
         ListenTo(names::kTecMode);
-        SetupLevel(m_pTecOnLevel, IDC_TEC_LEVEL_LABEL, names::kTecOnLevel, m_tecOnLevel);
+        SetupLevel(m_pTecOnLevel, IDC_TEC_LEVEL_LABEL, names::kTecOnLevel);
     }
     UpdateData(false);
     return true;
 }
 
-void CDlgTempControl::SetupLevel(OVNumericControl* control, int labelId, const char* name, std::optional<int> value)
+void CDlgTempControl::SetupLevel(OVNumericControl* control, int labelId, const char* name)
 {
     if (!control)
         return;
@@ -132,9 +131,11 @@ void CDlgTempControl::SetupLevel(OVNumericControl* control, int labelId, const c
     if (QWidget* label = GetDlgItem(labelId))
         label->setVisible(defined);
     const QRect popup = scaled_numeric::PopupRectFor(control, m_bDebugMode ? kPopupWidthDebug : kPopupWidth);
-    scaled_numeric::SetupPlain(control, this, record, value.value_or(0), popup);
-    if (!value)
-        scaled_numeric::ShowNoReading(control);
+    const Reading value = KnownValue(name);
+    scaled_numeric::SetupPlain(control, this, record, static_cast<int>(value.value_or(0)), popup);
+    const ReadingBinding binding = ReadingBinding::Numeric(control);
+    binding.Show(value);
+    BindReading(name, binding, control);
     ListenTo(name);
 }
 
@@ -163,9 +164,9 @@ bool CDlgTempControl::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
     else if (code == wnd::CBN_SELCHANGE && id == IDC_TEC_MODE)
         OnModeChosen(m_tecMode);
     else if (code == wnd::OVN_CHANGED && id == IDC_FAN_ON_LEVEL)
-        OnLevelChanged(m_pFanOnLevel, names::kFanOnLevel, m_nFanOnLevel);
+        OnLevelChanged(m_pFanOnLevel, names::kFanOnLevel);
     else if (code == wnd::OVN_CHANGED && id == IDC_TEC_ON_LEVEL)
-        OnLevelChanged(m_pTecOnLevel, names::kTecOnLevel, m_nTecOnLevel);
+        OnLevelChanged(m_pTecOnLevel, names::kTecOnLevel);
     return COptionDialog::OnCommand(wParam, lParam);
 }
 
@@ -175,15 +176,14 @@ void CDlgTempControl::OnModeChosen(ComboParam& combo)
         WriteParamInt(combo.m_pszName, combo.m_nValue);
 }
 
-void CDlgTempControl::OnLevelChanged(OVNumericControl* control, const char* name, int& stored)
+void CDlgTempControl::OnLevelChanged(OVNumericControl* control, const char* name)
 {
     if (!control)
         return;
     const int level = static_cast<int>(std::trunc(control->value));
     // Without a reading any number the operator enters is written, also the old placeholder.
-    if (level == stored && scaled_numeric::Known(control))
+    if (KnownValue(name) == level)
         return;
-    stored = level;
     scaled_numeric::Show(control, level);
     WriteParamInt(name, level);
 }
@@ -199,15 +199,11 @@ void CDlgTempControl::OnParamChanged(const _OrvStParam* param)
     } else if (std::strcmp(name, names::kTecMode) == 0) {
         m_tecMode.OnValueChanged(value);
     } else if (std::strcmp(name, names::kFanOnLevel) == 0) {
-        if (m_pFanOnLevel && (value != m_nFanOnLevel || !scaled_numeric::Known(m_pFanOnLevel))) {
-            m_nFanOnLevel = value;
+        if (m_pFanOnLevel)
             scaled_numeric::Show(m_pFanOnLevel, value);
-        }
     } else if (std::strcmp(name, names::kTecOnLevel) == 0) {
-        if (m_pTecOnLevel && (value != m_nTecOnLevel || !scaled_numeric::Known(m_pTecOnLevel))) {
-            m_nTecOnLevel = value;
+        if (m_pTecOnLevel)
             scaled_numeric::Show(m_pTecOnLevel, value);
-        }
     }
     UpdateData(false);
 }

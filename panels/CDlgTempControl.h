@@ -36,9 +36,6 @@ public:
 
     ComboParam m_fanMode;
     ComboParam m_tecMode;
-    int m_nFanOnLevel = 0;
-    int m_nTecOnLevel = 0;
-    std::optional<int> m_fanOnLevel, m_tecOnLevel;  ///< the camera's answers at the last read
     QString m_strCameraTemp = QStringLiteral("-100.00");
     QString m_strCcdTemp = QStringLiteral("-100.00");
     bool m_bTecHidden = false;
@@ -49,11 +46,12 @@ protected:
 
 private:
     /// Sets up level control `control` for `name` from its record and listens to it.
-    /// value: the camera's answer; none shows no reading.
-    void SetupLevel(OVNumericControl* control, int labelId, const char* name, std::optional<int> value);
+    /// The control shows the camera's level as the store knows it, or no reading.
+    void SetupLevel(OVNumericControl* control, int labelId, const char* name);
     void OnModeChosen(ComboParam& combo);
-    /// A completed change of a level control: writes the level when its whole value changed.
-    void OnLevelChanged(OVNumericControl* control, const char* name, int& stored);
+    /// A completed change of a level control: writes the level unless the camera is known to
+    /// hold it.
+    void OnLevelChanged(OVNumericControl* control, const char* name);
     void HideTecGroup();
 
     OVNumericControl* m_pFanOnLevel = nullptr;

@@ -92,19 +92,16 @@ void CDlgWhiteBalance::ReloadValues()
 
 void CDlgWhiteBalance::ReloadCoefficients()
 {
-    for (std::size_t i = 0; i < kChannels.size(); ++i) {
-        std::int64_t value = 0;
-        m_coefRead[i] = m_pStorage->GetParamInt(kChannels[i].coefficient, &value) == 0;
-        m_nCoef[i] = m_coefRead[i] ? static_cast<int>(value) : 0;
-    }
+    for (std::size_t i = 0; i < kChannels.size(); ++i)
+        m_coefValue[i] = m_pStorage->ReadInt(kChannels[i].coefficient);
 }
 
 void CDlgWhiteBalance::ShowCoefficient(std::size_t i)
 {
     if (!m_coef[i])
         return;
-    scaled_numeric::Show(m_coef[i], m_nCoef[i]);
-    if (!m_coefRead[i])
+    scaled_numeric::Show(m_coef[i], static_cast<double>(m_coefValue[i].value_or(0)));
+    if (!m_coefValue[i])
         scaled_numeric::ShowNoReading(m_coef[i]);
 }
 
@@ -126,9 +123,10 @@ bool CDlgWhiteBalance::RefreshFromStorage()
         _OrvStParam record{};
         IsParamDefined(kChannels[i].coefficient, &record);
         const QRect popup = scaled_numeric::PopupRectFor(control, m_bDebugMode ? kPopupWidthDebug : kPopupWidth);
-        scaled_numeric::SetupPlain(control, this, record, m_nCoef[i], popup);
-        if (!m_coefRead[i])
+        scaled_numeric::SetupPlain(control, this, record, static_cast<int>(m_coefValue[i].value_or(0)), popup);
+        if (!m_coefValue[i])
             scaled_numeric::ShowNoReading(control);
+        BindReading(kChannels[i].coefficient, scaled_numeric::UnreadBinding(control, m_coefValue[i]), control);
         ListenTo(kChannels[i].coefficient);
     }
     ShowCurrentCoefficients();
@@ -195,9 +193,8 @@ bool CDlgWhiteBalance::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
             if (code == wnd::OVN_CHANGED && id == kChannels[i].numericId && m_coef[i]) {
                 const int v = static_cast<int>(std::trunc(m_coef[i]->value));
                 // Without a reading any value entered is written, also the old placeholder.
-                if (v != m_nCoef[i] || !m_coefRead[i]) {
-                    m_nCoef[i] = v;
-                    m_coefRead[i] = true;
+                if (m_coefValue[i] != v) {
+                    m_coefValue[i] = v;
                     scaled_numeric::Show(m_coef[i], v);
                     WriteParamInt(kChannels[i].coefficient, v);
                 }
@@ -234,8 +231,7 @@ void CDlgWhiteBalance::OnModeChosen()
 
 void CDlgWhiteBalance::ResetCoefficient(int index)
 {
-    m_nCoef[index] = kUnity;
-    m_coefRead[static_cast<std::size_t>(index)] = true;
+    m_coefValue[static_cast<std::size_t>(index)] = kUnity;
     ShowCoefficient(static_cast<std::size_t>(index));
     WriteParamInt(kChannels[index].coefficient, kUnity);
 }
@@ -247,9 +243,8 @@ void CDlgWhiteBalance::OnParamChanged(const _OrvStParam* param)
     const char* name = param->name;
     const int value = static_cast<int>(param->value.n);
     for (std::size_t i = 0; i < kChannels.size(); ++i) {
-        if (std::strcmp(name, kChannels[i].coefficient) == 0 && (value != m_nCoef[i] || !m_coefRead[i])) {
-            m_nCoef[i] = value;
-            m_coefRead[i] = true;
+        if (std::strcmp(name, kChannels[i].coefficient) == 0 && m_coefValue[i] != value) {
+            m_coefValue[i] = value;
             ShowCoefficient(i);
         }
     }

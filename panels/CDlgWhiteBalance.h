@@ -44,8 +44,7 @@ public:
     void ResetCoefficient(int index);
 
     ComboParam m_mode;
-    std::array<int, 3> m_nCoef{};
-    std::array<bool, 3> m_coefRead{};  ///< the camera answered the coefficient at the last read
+    std::array<Reading, 3> m_coefValue{};  ///< the camera's coefficients; nothing while unknown
     std::array<QString, 3> m_strCurrent;
     bool m_bColor = false;
 

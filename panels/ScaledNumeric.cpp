@@ -1,11 +1,10 @@
 #include "panels/ScaledNumeric.h"
 
+#include "controls/NumericLogic.h"
 #include "controls/OVNumericControl.h"
 #include "controls/OVScaleFunction.h"
 #include "orvmisc/OrvParam.h"
 #include "controls/OVSlider.h"
-
-#include <QVariant>
 
 #include <algorithm>
 
@@ -13,13 +12,14 @@ namespace scaled_numeric {
 
 namespace {
 
-constexpr char kShownProperty[] = "shownValue";
 // Bits of the numeric control's style: drop-down button, vertical slider, pop-up at a rectangle.
 constexpr int kStyle = OVNumericControl::kDropDown | OVNumericControl::kVertical | OVNumericControl::kPopupAtRect;
 
-void Record(OVNumericControl* control)
+std::optional<double> ShownOf(const limits_scale::LimitsScale& scale, const Reading& raw)
 {
-    control->setProperty(kShownProperty, control->value);
+    if (!raw)
+        return std::nullopt;
+    return limits_scale::ShownFromRaw(scale, *raw);
 }
 
 }  // namespace
@@ -42,7 +42,6 @@ void Setup(OVNumericControl* control, QWidget* owner, OVLinearScale& line, const
         control->format = format;
     control->Init(kStyle, owner, scale.shownMax, scale.shownMin, shown, spinSteps, integerMode, &line, &popup);
     control->liveNotify = false;
-    Record(control);
 }
 
 void SetupPlain(OVNumericControl* control, QWidget* owner, const _OrvStParam& record, int value, const QRect& popup)
@@ -52,39 +51,33 @@ void SetupPlain(OVNumericControl* control, QWidget* owner, const _OrvStParam& re
     const int spinSteps = record.max.n > 0 ? static_cast<int>(std::min<std::int64_t>(record.max.n, 1 << 30)) : 1;
     control->Init(kStyle, owner, max, min, value, spinSteps, true, nullptr, &popup);
     control->liveNotify = false;
-    Record(control);
 }
 
 void Show(OVNumericControl* control, double shown)
 {
     control->SetValue(shown);
-    Record(control);
 }
 
 void ShowNoReading(OVNumericControl* control)
 {
     control->ShowNoReading();
-    control->setProperty(kShownProperty, QVariant());
 }
 
-ReadingBinding UnreadBinding(OVNumericControl* control)
+ReadingBinding UnreadBinding(OVNumericControl* control, Reading& raw)
 {
     QPointer<OVNumericControl> guarded(control);
-    return ReadingBinding::Custom([guarded](const Reading& reading) {
-        if (guarded && !reading)
-            ShowNoReading(guarded);
+    return ReadingBinding::Custom([guarded, &raw](const Reading& reading) {
+        if (reading)
+            return;  // a known value is the panel's to convert and show
+        raw.reset();
+        if (guarded)
+            guarded->ShowNoReading();
     });
 }
 
-bool Known(const OVNumericControl* control)
+bool OperatorChanged(const OVNumericControl* control, std::optional<double> cameraShown)
 {
-    return control->property(kShownProperty).isValid();
-}
-
-bool OperatorChanged(const OVNumericControl* control)
-{
-    const QVariant recorded = control->property(kShownProperty);
-    return !recorded.isValid() || recorded.toDouble() != control->value;
+    return !cameraShown || ctl::ClampNumeric(*cameraShown, control->minValue, control->maxValue) != control->value;
 }
 
 std::int64_t RawOf(const OVNumericControl* control, const limits_scale::LimitsScale& scale)
@@ -92,7 +85,7 @@ std::int64_t RawOf(const OVNumericControl* control, const limits_scale::LimitsSc
     return limits_scale::RawFromShown(scale, control->value);
 }
 
-void MoveLinked(std::span<OVNumericControl* const> controls, std::span<std::int64_t> raws, std::int64_t delta,
+void MoveLinked(std::span<OVNumericControl* const> controls, std::span<Reading> raws, std::int64_t delta,
                 const limits_scale::LimitsScale& scale, const std::function<void(int tap)>& write)
 {
     if (delta == 0)
@@ -101,35 +94,33 @@ void MoveLinked(std::span<OVNumericControl* const> controls, std::span<std::int6
     for (std::size_t j = 0; j < n; ++j) {
         // A tap the operator cannot edit (not active, or held by the tap balance) stays, and so
         // does one whose value the camera did not answer: there is nothing to move it from.
-        if (!controls[j]->isEnabled() || !Known(controls[j]))
+        if (!controls[j]->isEnabled() || !raws[j])
             continue;
-        raws[j] += delta;
-        Show(controls[j], limits_scale::ShownFromRaw(scale, raws[j]));
+        Show(controls[j], limits_scale::ShownFromRaw(scale, *raws[j] + delta));
         raws[j] = RawOf(controls[j], scale);
         write(static_cast<int>(j));
     }
 }
 
-void CommitTap(std::span<OVNumericControl* const> controls, std::span<std::int64_t> raws, int tap, bool link,
+void CommitTap(std::span<OVNumericControl* const> controls, std::span<Reading> raws, int tap, bool link,
                const limits_scale::LimitsScale& scale, const std::function<void(int tap)>& write)
 {
     OVNumericControl* control = controls[static_cast<std::size_t>(tap)];
-    if (!OperatorChanged(control))
+    Reading& own = raws[static_cast<std::size_t>(tap)];
+    if (!OperatorChanged(control, ShownOf(scale, own)))
         return;
-    const bool known = Known(control);
-    std::int64_t& own = raws[static_cast<std::size_t>(tap)];
     const std::int64_t raw = RawOf(control, scale);
     // The step the register takes, not the value typed between two steps. A tap without a
     // reading has no step to take the others along: it alone is written.
-    if (!link || !known) {
+    if (!link || !own) {
         Show(control, limits_scale::ShownFromRaw(scale, raw));
-        if (raw == own && known)
+        if (own == raw)
             return;
         own = raw;
         write(tap);
         return;
     }
-    const std::int64_t delta = raw - own;
+    const std::int64_t delta = raw - *own;
     if (delta == 0) {
         Show(control, limits_scale::ShownFromRaw(scale, raw));
         return;
@@ -137,32 +128,30 @@ void CommitTap(std::span<OVNumericControl* const> controls, std::span<std::int64
     MoveLinked(controls, raws, delta, scale, write);
 }
 
-void TapChanged(std::span<OVNumericControl* const> controls, std::span<std::int64_t> raws, int tap,
+void TapChanged(std::span<OVNumericControl* const> controls, std::span<Reading> raws, int tap,
                 std::int64_t value, bool link, const limits_scale::LimitsScale& scale,
                 const std::function<void(int tap)>& write)
 {
-    std::int64_t& own = raws[static_cast<std::size_t>(tap)];
-    const bool known = Known(controls[static_cast<std::size_t>(tap)]);
-    if (value == own && known)
+    Reading& own = raws[static_cast<std::size_t>(tap)];
+    if (own == value)
         return;
     // A tap that cannot be edited here is not part of the link, nor is one that had no reading.
-    if (!link || !known || !controls[static_cast<std::size_t>(tap)]->isEnabled()) {
+    if (!link || !own || !controls[static_cast<std::size_t>(tap)]->isEnabled()) {
         own = value;
         Show(controls[static_cast<std::size_t>(tap)], limits_scale::ShownFromRaw(scale, value));
         return;
     }
     // A linked tap moved by another writer takes the other taps with it.
-    MoveLinked(controls, raws, value - own, scale, write);
+    MoveLinked(controls, raws, value - *own, scale, write);
 }
 
-bool CommitSingle(OVNumericControl* control, const limits_scale::LimitsScale& scale, std::int64_t& raw)
+bool CommitSingle(OVNumericControl* control, const limits_scale::LimitsScale& scale, Reading& raw)
 {
-    if (!OperatorChanged(control))
+    if (!OperatorChanged(control, ShownOf(scale, raw)))
         return false;
-    const bool known = Known(control);
     const std::int64_t value = RawOf(control, scale);
     Show(control, limits_scale::ShownFromRaw(scale, value));
-    if (value == raw && known)
+    if (raw == value)
         return false;
     raw = value;
     return true;

@@ -1,8 +1,8 @@
 // Fuzz target: arbitrary bytes as the settings file. Every key that reads a value before a
 // write of another key reads the same value after it (in a fresh reader), the written key
 // reads back what was written, a write that is refused leaves the file's bytes alone, and a
-// write keeps every line of the file but those of its key (read from the bytes here, not
-// through the reader, so a file the reader sees only in part is caught).
+// write keeps every line of the file but those of its key (read from the bytes here, UTF-16
+// decoded here too, not through the reader, so a file the reader sees only in part is caught).
 #include "fuzz/FuzzCheck.h"
 #include "platform/ProfileSettings.h"
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -52,10 +53,59 @@ struct Name {
     std::string key;
 };
 
-// The text after a UTF-8 byte-order mark, which is no part of the first line.
-std::string_view Body(std::string_view text)
+bool IsUtf16(std::string_view bytes)
 {
-    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+// The text of UTF-16 bytes after their byte-order mark, as UTF-8; none when they hold half a
+// character or half a surrogate pair. Decoded here, not by the reader's converters.
+std::optional<std::string> Utf16Text(std::string_view bytes)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    const bool big = bytes.starts_with("\xFE\xFF");
+    const auto unit = [&](std::size_t i) {
+        const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])); };
+        return big ? byte(i) << 8 | byte(i + 1) : byte(i + 1) << 8 | byte(i);
+    };
+    std::string text;
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+        std::uint32_t c = unit(i);
+        if (c >= 0xDC00 && c < 0xE000)
+            return std::nullopt;
+        if (c >= 0xD800 && c < 0xDC00) {
+            if (i + 2 >= bytes.size() || unit(i + 2) < 0xDC00 || unit(i + 2) >= 0xE000)
+                return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | c >> 6);
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | c >> 12);
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | c >> 18);
+            text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+// The file's text: after a UTF-8 byte-order mark (no part of the first line), or decoded from
+// UTF-16; none for UTF-16 that cannot be decoded whole.
+std::optional<std::string> Body(std::string_view bytes)
+{
+    if (IsUtf16(bytes))
+        return Utf16Text(bytes);
+    return std::string(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
 }
 
 // The file's lines without their ends (LF, CR LF or a lone CR, as the reader takes them).
@@ -119,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out << text;
     }
 
-    const std::vector<Name> names = Names(Body(text));
+    const std::optional<std::string> body = Body(text);
+    const std::vector<Name> names = body ? Names(*body) : std::vector<Name>{};
     constexpr const char* kMissing = "\x01missing";
     std::vector<std::string> before;
     {
@@ -138,29 +189,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(Read(file) == text);
         return 0;
     }
+    // A file that cannot be decoded whole is never replaced.
+    Check(body.has_value());
 
-    // Every line but those of the written key is still there, in its order. (A file in UTF-16
-    // is written back in UTF-16; its lines are not compared here.)
+    // Every line but those of the written key is still there, in its order, in the file's own
+    // encoding (a UTF-16 file stays UTF-16 in its byte order).
     const std::string after = Read(file);
-    const bool utf16 = text.size() >= 2 && (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0);
-    if (!utf16) {
-        const std::vector<std::string_view> old = Lines(Body(text));
-        const std::vector<std::string_view> now = Lines(Body(after));
-        std::string section;
-        std::size_t at = 0;
-        for (std::string_view line : old) {
-            const std::string_view trimmed = Trim(line);
-            if (!trimmed.empty() && trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos)
-                section = std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1)));
-            const std::size_t equals = trimmed.find('=');
-            if (equals != std::string_view::npos && trimmed.front() != ';' && trimmed.front() != '#' && trimmed.front() != '['
-                && SameName({section, std::string(Trim(trimmed.substr(0, equals)))}, written))
-                continue;
-            while (at < now.size() && now[at] != line)
-                ++at;
-            Check(at < now.size());
+    Check(IsUtf16(after) == IsUtf16(text) && (!IsUtf16(text) || after.compare(0, 2, text, 0, 2) == 0));
+    const std::optional<std::string> bodyAfter = Body(after);
+    Check(bodyAfter.has_value());
+    const std::vector<std::string_view> old = Lines(*body);
+    const std::vector<std::string_view> now = Lines(*bodyAfter);
+    std::string section;
+    std::size_t at = 0;
+    for (std::string_view line : old) {
+        const std::string_view trimmed = Trim(line);
+        if (!trimmed.empty() && trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos)
+            section = std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1)));
+        const std::size_t equals = trimmed.find('=');
+        if (equals != std::string_view::npos && trimmed.front() != ';' && trimmed.front() != '#' && trimmed.front() != '['
+            && SameName({section, std::string(Trim(trimmed.substr(0, equals)))}, written))
+            continue;
+        while (at < now.size() && now[at] != line)
             ++at;
-        }
+        Check(at < now.size());
+        ++at;
     }
 
     platform::ProfileSettings reread(file);

@@ -156,9 +156,11 @@ TEST_F(MainWindowTest, PanelPositionsRestoreOnlyCompleteOnScreenValues)
 }
 
 // Example failure: closing the window loses the panels' positions, or writes them in another
-// format, so the next start does not find them.
+// format, so the next start does not find them; or it rewrites the saved place of a panel the
+// run never moved.
 TEST_F(MainWindowTest, PanelPositionsSurviveARestartThroughTheIni)
 {
+    platform::ProfileSettings::Application().WriteProfileString("LastConfig", "pan.OutputPos", "1 500 600");
     {
         CCorvel_5Dlg& w = MakeWindow();
         w.SetDefault();
@@ -172,6 +174,7 @@ TEST_F(MainWindowTest, PanelPositionsSurviveARestartThroughTheIni)
     EXPECT_EQ(ini.GetProfileString("LastConfig", "pan.ImagePos", ""), "0 150 90");
     EXPECT_EQ(ini.GetProfileString("LastConfig", "pan.GainOffsetPos", "").substr(0, 2), "1 ");
     EXPECT_EQ(ini.GetProfileString("LastConfig", "pan.AECAGCPos", "x"), "x");  // never held a panel
+    EXPECT_EQ(ini.GetProfileString("LastConfig", "pan.OutputPos", ""), "1 500 600");  // docked, never moved
 
     CCorvel_5Dlg& w = MakeWindow();
     w.SetDefault();

@@ -35,13 +35,17 @@ const LoadRow kLoadRows[] = {
     {"utf8_value_end_kept", "name=Kamera \xC3\xA4\r\n", "name", "Kamera \xC3\xA4"},
     {"utf8_key_start_kept", "\xC3\xA4rger=1\n", "\xC3\xA4rger", "1"},
     {"last_line_without_end", "z=9", "z", "9"},
+    // What an editor saves as "UTF-8": the mark is no part of the first key.
+    {"byte_order_mark", "\xEF\xBB\xBF" "color.mode=1\r\n", "color.mode", "1"},
+    {"workspace_prefix_after_a_byte_order_mark", "\xEF\xBB\xBF-- color.mode=1\r\n", "color.mode", "1"},
     {"value_keeps_inner_blanks", "color.parameters=0.0;1.0;1.0;0.0 \r\n", "color.parameters", "0.0;1.0;1.0;0.0 "},
 };
 
 }  // namespace
 
 // Example failure: a workspace's "-- " lines lose their keys, a CR LF file keeps the CR in every
-// value, or a value ending in a non-ASCII character loses it.
+// value, a value ending in a non-ASCII character loses it, or an editor's byte-order mark makes
+// the first key one nobody reads.
 TEST(CParamsMap, LoadTakesOnlyKeyValueLines)
 {
     TempDir dir;

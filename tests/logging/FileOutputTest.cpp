@@ -4,8 +4,11 @@
 #include "support/FullDisk.h"
 #include "support/LockHolder.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -308,23 +311,76 @@ TEST_F(FileOutputTest, ALogThatCannotBeHadLeavesTheProgramWithoutTheFileChannel)
     EXPECT_EQ(OLOwnLogOutput(0, &record), 0);
 }
 
-// Example failure: a writer killed in the middle of a record (holding the write lock, or before
-// this process opened the log to append) leaves the record torn, and the next record is glued
-// onto it, so a reader that takes the message by its length loses it.
+namespace {
+
+// The messages of a format-4 log as a reader takes them: a record starts a line with its job
+// token, and its message is taken by its length "ML" and ends the line. Lines that are no whole
+// record (the rest of a record a killed writer tore) are counted in `others`.
+std::vector<std::wstring> MessagesByLength(const std::string& bytes, int& others)
+{
+    others = 0;
+    std::u16string text((bytes.size() - 2) / 2, u'\0');
+    std::memcpy(text.data(), bytes.data() + 2, text.size() * 2);
+    std::vector<std::wstring> messages;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t lineEnd = std::min(text.find(u"\r\n", at), text.size());
+        const std::size_t ml = text.find(u"; ML=", at);
+        const std::size_t msg = text.find(u"; MSG=", at);
+        if (text[at] == u'{' && ml < lineEnd && msg < lineEnd) {
+            std::size_t length = 0;
+            for (std::size_t i = ml + 5; i < msg && text[i] >= u'0' && text[i] <= u'9'; ++i)
+                length = length * 10 + (text[i] - u'0');
+            const std::size_t from = msg + 6;
+            if (from + length + 2 <= text.size() && text.compare(from + length, 2, u"\r\n") == 0) {
+                messages.push_back(platform::Utf16ToWide(text.substr(from, length)));
+                at = from + length + 2;
+                continue;
+            }
+        }
+        ++others;
+        at = lineEnd + 2;
+    }
+    return messages;
+}
+
+}  // namespace
+
+// Example failure: a writer killed in the middle of a record (holding the write lock while
+// other processes wait to append, or before this process opened the log to append) leaves the
+// record torn, and the next record is glued onto it, so a reader that takes the message by its
+// length loses it.
 TEST_F(FileOutputTest, ATornLastLineIsEndedBeforeTheNextRecord)
 {
-    const std::string torn = std::string("\xFF\xFE", 2) + std::string("S\0V\0=\0D", 7);
-    for (const bool whileOpen : {true, false}) {
-        SCOPED_TRACE(whileOpen ? "writer killed while this process writes" : "torn before the open");
-        const std::string name = whileOpen ? "killed.txt" : "torn.txt";
-        const std::wstring stem = whileOpen ? L"killed" : L"torn";
+    // Cut inside a character (every record glued after it would be read a byte off) or
+    // between two (the next record would start in the middle of the torn line).
+    const std::string mark("\xFF\xFE", 2);
+    const std::string insideACharacter = mark + std::string("S\0V\0=\0D", 7);
+    const std::string betweenCharacters = mark + std::string("S\0V\0=\0D\0", 8);
+    constexpr int kCount = 200;
+    FileOutput::SetLockSettings(dir_.Path(), 10s);
+    const struct {
+        const char* stem;
+        bool whileOpen;
+        const std::string& torn;
+    } rows[] = {
+        {"killed_inside_a_character", true, insideACharacter},
+        {"killed_between_characters", true, betweenCharacters},
+        {"torn_before_the_open", false, insideACharacter},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stem);
+        const bool whileOpen = row.whileOpen;
+        const std::string& torn = row.torn;
+        const std::string name = std::string(row.stem) + ".txt";
+        const std::wstring stem = platform::Utf8ToWide(row.stem);
         if (!whileOpen)
             dir_.Write(name, torn);
         ASSERT_EQ(OLInitOwnLogW(0, stem.c_str(), Folder().c_str(), false, false, 0, 4, 0), 0);
         ASSERT_EQ(OLSetOwnLogSeverityThreshold(0, 0, OL_CHANNEL_FILE), 0);
+        std::vector<pid_t> appenders;
         if (whileOpen) {
-            // Another writer takes the lock, writes half a record (cut inside a character) and
-            // is killed before it lets go.
+            // Another writer takes the lock, writes half a record and is killed before it lets
+            // go, while two processes wait to append.
             const std::filesystem::path path = dir_ / name;
             const pid_t writer = corvel::test::SpawnHolder([&] {
                 auto* lock = new WriteLock(FileOutput::kLockName, dir_.Path());
@@ -334,28 +390,49 @@ TEST_F(FileOutputTest, ATornLastLineIsEndedBeforeTheNextRecord)
                 return fd >= 0 && ::write(fd, torn.data() + 2, torn.size() - 2) == static_cast<ssize_t>(torn.size() - 2);
             });
             ASSERT_GT(writer, 0);
+            for (const wchar_t* tag : {L"A", L"B"}) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    for (int i = 0; i < kCount; ++i) {
+                        const std::wstring message = std::wstring(tag) + L" " + std::to_wstring(i);
+                        Write(0, OL_NOTICE, message.c_str());
+                    }
+                    ::_exit(0);
+                }
+                ASSERT_GT(child, 0);
+                appenders.push_back(child);
+            }
+            std::this_thread::sleep_for(50ms);
             ::kill(writer, SIGKILL);
             ::waitpid(writer, nullptr, 0);
         }
         ASSERT_EQ(Write(0, OL_NOTICE, L"whole"), 0);
+        for (const pid_t child : appenders) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
         ASSERT_EQ(OLCloseOwnLog(0), 0);
 
-        const auto lines = FileLines(name);
-        std::vector<std::wstring> records;
-        for (const auto& line : lines) {
-            // {job}; ML=<units>; ... MSG=<exactly that many units>
-            const auto ml = line.find(L"; ML=");
-            const auto msg = line.find(L"; MSG=");
-            if (ml == std::wstring::npos || msg == std::wstring::npos)
-                continue;
-            const std::size_t length = std::stoul(line.substr(ml + 5));
-            EXPECT_EQ(line.size() - (msg + 6), length) << platform::WideToUtf8(line);
-            records.push_back(line.substr(msg + 6));
+        // Every record reads whole by its length; the torn bytes stay on a line of their own.
+        int others = 0;
+        const auto messages = MessagesByLength(dir_.Read(name), others);
+        EXPECT_EQ(others, 1);
+        EXPECT_TRUE(FileLines(name)[whileOpen ? 1 : 0].starts_with(L"SV=D")) << "the torn bytes stay on a line of their own";
+        std::map<std::wstring, int> next;
+        bool whole = false;
+        for (const auto& message : messages) {
+            whole = whole || message == L"whole";
+            const auto blank = message.find(L' ');
+            if (blank == 1 && (message[0] == L'A' || message[0] == L'B')) {
+                EXPECT_EQ(std::stoi(message.substr(2)), next[message.substr(0, 1)]++) << platform::WideToUtf8(message);
+            }
         }
-        ASSERT_GE(records.size(), 2u);
-        EXPECT_EQ(records[records.size() - 2], L"whole");
-        EXPECT_TRUE(lines.back().find(L"Close the log channels") != std::wstring::npos);
-        EXPECT_TRUE(lines[whileOpen ? 1 : 0].starts_with(L"SV=D")) << "the torn bytes stay on a line of their own";
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(next[L"A"], whileOpen ? kCount : 0);
+        EXPECT_EQ(next[L"B"], whileOpen ? kCount : 0);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages.back().find(L"Close the log channels"), std::wstring::npos);
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(TempPanelTest, SameLevelAgainWritesNothingAndASpinWritesOnRelease)
     QTest::mouseRelease(spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin->width() / 2, 2));
     Settle();
     EXPECT_EQ(WriteFrames(), Frames{expected});
-    EXPECT_EQ(panel->m_nFanOnLevel, 31);
+    EXPECT_EQ(level->edit->text(), "31");
 }
 
 // Example failure: a change made elsewhere leaves the control behind, or the panel echoes it

@@ -261,18 +261,27 @@ TEST_F(PanelCameraValueTest, RefusedWriteLeavesTheCameraValueAndIsSentAgain)
 }
 
 // Example failure: the camera does not answer the write (the answer is lost on the channel),
-// and the panel shows the value as written.
-TEST_F(PanelCameraValueTest, WriteLostOnTheChannelLeavesTheLastValueRead)
+// and the panel shows the value as written, or the value before as the camera's when nobody
+// knows what the camera holds.
+TEST_F(PanelCameraValueTest, WriteLostOnTheChannelShowsWhatTheCameraHolds)
 {
     ASSERT_TRUE(Open(4, 0));
     const QString before = Shown(CDlgGainOffset::IDC_DIGITAL_GAIN);
     emu::Fault silence;
     silence.kind = emu::FaultKind::Silence;
-    emu.SetAddressFault(Reg(go::kDigitalGain).address, silence);
+    // The write is lost; the register read back tells what the camera holds.
+    emu.ScriptFault(Reg(go::kDigitalGain).address, silence);
     TypeOver(CDlgGainOffset::IDC_DIGITAL_GAIN, "2");
     Settle();
     EXPECT_FALSE(WritesTo(go::kDigitalGain).empty()) << "the write left for the camera";
     EXPECT_EQ(Shown(CDlgGainOffset::IDC_DIGITAL_GAIN), before);
+    EXPECT_TRUE(boxes.empty() || boxes == std::vector<std::string>{"Write <DigitalGain> param to camera\n no answer"});
+
+    // The read back is not answered either: no reading.
+    emu.SetAddressFault(Reg(go::kDigitalGain).address, silence);
+    TypeOver(CDlgGainOffset::IDC_DIGITAL_GAIN, "2");
+    Settle();
+    EXPECT_EQ(Shown(CDlgGainOffset::IDC_DIGITAL_GAIN), QString::fromLatin1(COptionDialog::kNoReading));
 
     emu.SetAddressFault(Reg(go::kDigitalGain).address, emu::Fault{});
     window->m_Link.m_bLinkAlive = 1;
@@ -860,11 +869,13 @@ TEST_F(PanelCameraValueTest, AFieldWithoutAReadingShowsNoReadingWhenTheTypedValu
 namespace {
 // One reading state for every control: a read the camera refused leaves its value unknown in the
 // store; each control then shows no reading, nothing is computed or written from it, a click,
-// step or drag does not start from it, and a refused write over it shows no reading again.
+// step or drag does not start from it, a refused write over it shows no reading again, and once
+// the camera answers again every control shows its values.
 // Example failures, one per row: the unknown value is taken as 0 (a width held in [1, 0], a
-// lower limit clamped against a maximum of 0, an iris step written back as 0), a refused write
-// still runs the rest of its action, or a refused pick shows the value stored before the failed
-// read.
+// lower limit clamped against a maximum of 0, an iris step written back as 0, taps enabled by
+// a balance mode nobody read, a read-out of 0x00000000), a refused write still runs the rest of
+// its action, a refused pick or typed value shows the value stored before the failed read, or a
+// typed value equal to the panel's placeholder 0 is not written.
 class ReadingStateTest : public PanelCameraValueTest {
 protected:
     struct Row {
@@ -875,6 +886,7 @@ protected:
         std::vector<const char*> unread;  ///< reads the camera refuses at the panel's refresh
         std::function<void()> act;        ///< the operator, with those reads still refused
         std::function<void()> check;
+        std::function<void()> again;      ///< after the camera answers and the panel refreshes
     };
 
     void Refuse(const char* name)
@@ -901,6 +913,19 @@ protected:
         row.check();
         for (const char* name : row.unread)
             Answer(name);
+        panel->RefreshFromStorage();
+        Settle();
+        SCOPED_TRACE("the camera answers again");
+        if (row.again)
+            row.again();
+    }
+
+    /// Shows what the camera holds in the period and width of the pulse generator.
+    void ExpectPulse(const char* period, const char* width)
+    {
+        EXPECT_EQ(Shown(CDlgOutput::IDC_PERIOD), period);
+        EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), width);
+        EXPECT_TRUE(Control(CDlgOutput::IDC_WIDTH)->isEnabled());
     }
 
     /// The slider's thumb, where the operator grabs it.
@@ -932,7 +957,8 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(WritesTo("PulseWidth"), Frames{WriteOf("PulseWidth", 30)});
              EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), "30");
              EXPECT_EQ(Shown(CDlgOutput::IDC_DELAY), dashes);
-         }},
+         },
+         [this] { ExpectPulse("100", "30"); }},
         {"output: a period typed over no reading and refused shows no reading", 4, 1, pulse, {"PulsePeriod"},
          [this] { TypeOver(CDlgOutput::IDC_PERIOD, "200"); },
          [this] {
@@ -942,6 +968,10 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_TRUE(Control(CDlgOutput::IDC_PERIOD)->isEnabled());
              EXPECT_TRUE(Control(CDlgOutput::IDC_WIDTH)->isEnabled());
              EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), "40");
+         },
+         [this] {
+             ExpectPulse("100", "40");
+             EXPECT_NE(Shown(CDlgOutput::IDC_FREQUENCY), dashes);
          }},
         {"output: a refused period stops: the width is not cut, nothing is written again", 4, 1, pulse, {},
          [this] {
@@ -958,7 +988,8 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Field("PulseWidth"), 40);
              EXPECT_EQ(Shown(CDlgOutput::IDC_PERIOD), "100");
              EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), "40");
-         }},
+         },
+         [this] { ExpectPulse("100", "40"); }},
         {"output: focus passing over the pulse fields writes nothing", 4, 1, pulse, {},
          [this] {
              for (int id : {int(CDlgOutput::IDC_PERIOD), int(CDlgOutput::IDC_WIDTH), int(CDlgOutput::IDC_GRANULARITY)}) {
@@ -969,7 +1000,8 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
                  Settle();
              }
          },
-         [this] { EXPECT_TRUE(WriteFrames().empty()); }},
+         [this] { EXPECT_TRUE(WriteFrames().empty()); },
+         [this] { ExpectPulse("100", "40"); }},
         {"slider group: a click on the thumb of no reading writes nothing", 4, 4,
          {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {im::kBrightnessLevel},
          [this] {
@@ -982,7 +1014,8 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_TRUE(WritesTo(im::kBrightnessLevel).empty());
              EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), dashes);
              EXPECT_EQ(Field(im::kBrightnessLevel), 1000);
-         }},
+         },
+         [this] { EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "1000"); }},
         {"slider group: an arrow key does not step from no reading", 4, 4,
          {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {im::kBrightnessLevel},
          [this] {
@@ -993,7 +1026,8 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          [this] {
              EXPECT_TRUE(WritesTo(im::kBrightnessLevel).empty());
              EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), dashes);
-         }},
+         },
+         [this] { EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "1000"); }},
         {"slider group: a refused drag from no reading shows no reading", 4, 4,
          {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {im::kBrightnessLevel},
          [this] {
@@ -1006,7 +1040,8 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(WritesTo(im::kBrightnessLevel).size(), 1u);
              EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), dashes);
              EXPECT_EQ(Field(im::kBrightnessLevel), 1000);
-         }},
+         },
+         [this] { EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "1000"); }},
         {"slider group: the stored 0 typed over no reading is written once", 4, 4,
          {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {},
          [this] {
@@ -1021,14 +1056,16 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          [this] {
              EXPECT_EQ(WritesTo(im::kBrightnessLevel), Frames{WriteOf(im::kBrightnessLevel, 0)});
              EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "0");
-         }},
+         },
+         [this] { EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "0"); }},
         {"list: a pick from no reading that the camera refused shows no choice", 4, 4, {{im::kTestMode, 2}},
          {im::kTestMode}, [this] { PickWithKey(CDlgImage::IDC_TEST_MODE, Qt::Key_Down); },
          [this] {
              EXPECT_EQ(WritesTo(im::kTestMode).size(), 1u);
              EXPECT_EQ(Shown(CDlgImage::IDC_TEST_MODE), QString());
              EXPECT_EQ(Field(im::kTestMode), 2);
-         }},
+         },
+         [this] { EXPECT_EQ(ComboValue(CDlgImage::IDC_TEST_MODE), 2); }},
         {"radio group: a click from no reading that the camera refused checks nothing", 4, 4,
          {{im::kBinHorzMode, 1}}, {im::kBinHorzMode}, [this] { Click(CDlgImage::IDC_BIN_H1); },
          [this] {
@@ -1036,6 +1073,10 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              for (int id : {int(CDlgImage::IDC_BIN_H1), int(CDlgImage::IDC_BIN_H2), int(CDlgImage::IDC_BIN_H4)})
                  EXPECT_EQ(Shown(id), "clear") << id;
              EXPECT_EQ(Field(im::kBinHorzMode), 1);
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "clear");
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H2), "checked");
          }},
         {"AEC/AGC: a lower limit typed while the upper is unread is written as typed, once", 8, 3,
          {{"AECEnable", 1}, {"ExposureMin", 10}, {"ExposureMax", 300000}, {"Exposure", 20000}, {"AECLimitMin", 100},
@@ -1047,6 +1088,10 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Field("AECLimitMin"), 300);
              EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), dashes);
              EXPECT_TRUE(WritesTo("AECLimitMax").empty());
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MIN), "300");
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000");
          }},
         {"lens: an iris move while the step is unread does not write a step back", 4, 7,
          {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8},
@@ -1063,9 +1108,12 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              ASSERT_EQ(steps.size(), 1u) << "the move's own step only";
              EXPECT_NE(steps[0], WriteOf(panel_names::lens::kIrisStepValue, 0));
              EXPECT_EQ(Shown(CDlgLensControl::IDC_IRIS_STEP), dashes);
-         }},
+         },
+         [this] { EXPECT_NE(Shown(CDlgLensControl::IDC_IRIS_STEP), dashes); }},
         {"Kelmir image: a refused binning change leaves the AOI as it is", 7, 4,
-         {{im::kBinHorzMode, 0}, {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}}, {},
+         {{im::kBinHorzMode, 0}, {im::kHorFrameSizeMin, 16}, {im::kHorFrameSizeMax, 640},
+          {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}},
+         {},
          [this] {
              Refuse(im::kBinHorzMode);
              Click(CDlgImage::IDC_BIN_H2);
@@ -1081,6 +1129,11 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "100");
              EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_WIDTH), "200");
              EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "100");
+             EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_WIDTH), "200");
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
          }},
         {"gain/offset: while the tap balance mode is unread no more taps than in every mode", 4, 0,
          {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 0}}, {go::kTBMode},
@@ -1092,6 +1145,25 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
                  EXPECT_FALSE(Control(CDlgGainOffset::kTapIds[tap].gain)->isEnabled()) << tap;
              EXPECT_FALSE(Control(CDlgGainOffset::IDC_LINK_GAIN)->isEnabled());
              EXPECT_FALSE(Control(CDlgGainOffset::IDC_LINK_OFFSET)->isEnabled());
+         },
+         [this] {
+             // Not balanced: both active taps and their Link boxes.
+             EXPECT_EQ(ComboValue(CDlgGainOffset::IDC_TB_MODE), 0);
+             EXPECT_TRUE(Control(CDlgGainOffset::kTapIds[1].gain)->isEnabled());
+             EXPECT_TRUE(Control(CDlgGainOffset::IDC_LINK_GAIN)->isEnabled());
+         }},
+        {"Kelmir image: while the binning is unread the AOI is not editable", 7, 4,
+         {{im::kBinHorzMode, 0}, {im::kBinVertMode, 0}}, {im::kBinHorzMode},
+         [] {},
+         [this] {
+             for (int id : {int(CDlgImage::IDC_BIN_H1), int(CDlgImage::IDC_BIN_H2), int(CDlgImage::IDC_BIN_H4)})
+                 EXPECT_EQ(Shown(id), "clear") << id;
+             EXPECT_FALSE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
+             EXPECT_FALSE(Control(CDlgImage::IDC_MASTER_HOFF)->isEnabled());
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
+             EXPECT_TRUE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
          }},
         {"gain/offset: a one-time balance whose first write is refused stops", 4, 0,
          {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 1}}, {},
@@ -1109,6 +1181,140 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(WritesTo(go::kTBMode), Frames{WriteOf(go::kTBMode, 0)}) << "nothing after the refused 0";
              EXPECT_EQ(boxes.size(), 1u);
              EXPECT_EQ(Field(go::kTBMode), 1);
+         },
+         [this] { EXPECT_EQ(ComboValue(CDlgGainOffset::IDC_TB_MODE), 1); }},
+        {"acquisition: an arrow key does not step the frame time from no reading", 4, 2,
+         {{"FrameTimeEnable", 1}, {"FrameTimeAbsolute", 1000}}, {"FrameTimeAbsolute"},
+         [this] {
+             QWidget* slider = Control(1511);
+             ASSERT_TRUE(slider->isEnabled());
+             slider->setFocus();
+             QTest::keyClick(slider, Qt::Key_Left);
+             QTest::keyClick(slider, Qt::Key_Right);
+         },
+         [this] {
+             EXPECT_TRUE(WritesTo("FrameTimeAbsolute").empty());
+             EXPECT_EQ(Shown(1512), dashes);
+             EXPECT_EQ(Field("FrameTimeAbsolute"), 1000);
+         },
+         [this] { EXPECT_EQ(Shown(1512), "1000"); }},
+        {"edit group: the stored 0 typed over no reading is written once", 4, 4, {{im::kMasterAOIHorOffset, 100}},
+         {},
+         [this] {
+             Refuse(im::kMasterAOIHorOffset);
+             panel->RefreshFromStorage();
+             Settle();
+             Answer(im::kMasterAOIHorOffset);
+             emu.ClearFrames();
+             TypeInto(CDlgImage::IDC_MASTER_HOFF, "0");
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kMasterAOIHorOffset), Frames{WriteOf(im::kMasterAOIHorOffset, 0)});
+             EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "0");
+         },
+         [this] { EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "0"); }},
+        {"numeric control: the stored 0 typed over no reading is written once", 4, 6,
+         {{panel_names::temperature::kFanOnLevel, 35}}, {},
+         [this] {
+             Refuse(panel_names::temperature::kFanOnLevel);
+             panel->RefreshFromStorage();
+             Settle();
+             Answer(panel_names::temperature::kFanOnLevel);
+             emu.ClearFrames();
+             TypeOver(CDlgTempControl::IDC_FAN_ON_LEVEL, "0");
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(panel_names::temperature::kFanOnLevel),
+                       Frames{WriteOf(panel_names::temperature::kFanOnLevel, 0)});
+             EXPECT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), "0");
+         },
+         [this] { EXPECT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), "0"); }},
+        {"numeric control: a level typed over no reading and refused shows no reading", 4, 6,
+         {{panel_names::temperature::kFanOnLevel, 35}}, {panel_names::temperature::kFanOnLevel},
+         [this] { TypeOver(CDlgTempControl::IDC_FAN_ON_LEVEL, "41"); },
+         [this] {
+             EXPECT_EQ(WritesTo(panel_names::temperature::kFanOnLevel).size(), 1u);
+             EXPECT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), dashes);
+         },
+         [this] { EXPECT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), "35"); }},
+        {"numeric control: a white balance coefficient typed over no reading and refused shows no reading", 4, 5,
+         {{"CCD_Type", kColourSensor}, {panel_names::white_balance::kWBMode, 3}, {panel_names::white_balance::kWBRed, 300}},
+         {panel_names::white_balance::kWBRed},
+         [this] { TypeOver(1323, "310"); },
+         [this] {
+             EXPECT_EQ(WritesTo(panel_names::white_balance::kWBRed).size(), 1u);
+             EXPECT_EQ(Shown(1323), dashes);
+         },
+         [this] { EXPECT_EQ(Shown(1323), "300"); }},
+        {"numeric control: a lens focus step typed over no reading and refused shows no reading", 4, 7,
+         {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8}, {panel_names::lens::kFocusStepValue, 12}},
+         {panel_names::lens::kFocusStepValue},
+         [this] { TypeOver(CDlgLensControl::IDC_FOCUS_STEP, "20"); },
+         [this] {
+             EXPECT_EQ(WritesTo(panel_names::lens::kFocusStepValue).size(), 1u);
+             EXPECT_EQ(Shown(CDlgLensControl::IDC_FOCUS_STEP), dashes);
+         },
+         [this] { EXPECT_EQ(Shown(CDlgLensControl::IDC_FOCUS_STEP), "12"); }},
+        {"list: a lens polarity picked over no reading and refused shows no choice", 4, 7,
+         {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8}, {"CanonLensPolarity", 1}},
+         {"CanonLensPolarity"},
+         [this] { PickWithKey(CDlgLensControl::IDC_LENS_POLARITY, Qt::Key_Down); },
+         [this] {
+             EXPECT_EQ(WritesTo("CanonLensPolarity").size(), 1u);
+             EXPECT_EQ(Shown(CDlgLensControl::IDC_LENS_POLARITY), QString());
+             EXPECT_EQ(Field("CanonLensPolarity"), 1);
+         },
+         [this] { EXPECT_EQ(ComboValue(CDlgLensControl::IDC_LENS_POLARITY), 1); }},
+        {"Kelmir gain: a digital gain typed over no reading and refused shows no reading", 7, 0,
+         {{go::kDigitalGain, 2048}}, {go::kDigitalGain},
+         [this] { TypeOver(CDlgGainOffsetKelmir::IDC_DIGITAL_GAIN, "1.5"); },
+         [this] {
+             EXPECT_EQ(WritesTo(go::kDigitalGain).size(), 1u);
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_DIGITAL_GAIN), dashes);
+         },
+         [this] { EXPECT_NE(Shown(CDlgGainOffsetKelmir::IDC_DIGITAL_GAIN), dashes); }},
+        {"Kelmir gain: a preset read-out the camera refused shows no reading, never 0x00000000", 7, 0,
+         {{"EMGain20XC", 0x2123}}, {},
+         [this] {
+             panel->SetShowDebugInfo(true);
+             Settle();
+             Refuse("EMGain20XC");
+             panel->RefreshLiveValues();
+             Settle();
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kPresetIds[4].texts[2]), dashes);
+             Answer("EMGain20XC");
+             panel->RefreshLiveValues();
+             Settle();
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kPresetIds[4].texts[2]), "0x00002123");
+             // The camera goes away: no read-out keeps its number.
+             panel->ClearLiveValues();
+             Settle();
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kPresetIds[4].texts[2]), dashes);
+         },
+         [this] {
+             panel->RefreshLiveValues();
+             Settle();
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kPresetIds[4].texts[2]), "0x00002123");
+         }},
+        {"main window: a camera temperature the camera refused shows no reading, never 0.0", 7, 0, {}, {},
+         [this] {
+             // The camera and its cooler share a register: the camera's read alone is refused.
+             emu::Fault refuse;
+             refuse.kind = emu::FaultKind::Refuse;
+             emu.ScriptFault(Reg("Temperature").address, refuse);
+             window->OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
+             Settle();
+         },
+         [this] {
+             const std::string& shown = window->m_CameraInfo.temperature;
+             EXPECT_EQ(shown.rfind(std::string(COptionDialog::kNoReading) + " / ", 0), 0u) << shown;
+         },
+         [this] {
+             window->OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
+             Settle();
+             EXPECT_EQ(window->m_CameraInfo.temperature.find(COptionDialog::kNoReading), std::string::npos);
          }},
     };
     for (const Row& row : rows)
