@@ -1,5 +1,7 @@
 #include "camera/CameraLink.h"
+#include "camera/LinkLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -34,6 +36,14 @@ CCameraLink::CCameraLink(ISettings* settings)
         registry.links[m_nInstanceId] = this;
     }
     m_nTimeout = Settings().GetInt(comm::kSection, comm::kTimeout, comm::kTimeoutDefault);
+    if (m_nTimeout < comm::kTimeoutMinMs || m_nTimeout > comm::kTimeoutMaxMs) {
+        const int stored = m_nTimeout;
+        m_nTimeout = std::clamp(m_nTimeout, comm::kTimeoutMinMs, comm::kTimeoutMaxMs);
+        camera::LinkLog("CCameraLink::CCameraLink",
+                        "Timeout of %d ms is outside the range from %d to %d ms: %d ms is used and saved", stored,
+                        comm::kTimeoutMinMs, comm::kTimeoutMaxMs, m_nTimeout);
+        Settings().WriteInt(comm::kSection, comm::kTimeout, m_nTimeout);
+    }
     m_nWriteReadByByte = Settings().GetInt(comm::kSection, comm::kWriteReadByByte, 0);
     SetCheckErrorDisabled(Settings().GetInt(comm::kSection, comm::kCheckErrorDisabled, 1) == 1);
 }

@@ -51,6 +51,11 @@ namespace comm {
 inline constexpr const char* kSection = "Communications";
 inline constexpr const char* kTimeout = "Timeout";
 inline constexpr int kTimeoutDefault = 50;
+/// The exchange time-out's range, ms: a camera needs some time to answer a frame, and bringing
+/// it back in step waits several time-outs, during which the program does nothing else. A stored
+/// value outside it is brought inside when a link is made.
+inline constexpr int kTimeoutMinMs = 10;
+inline constexpr int kTimeoutMaxMs = 500;
 inline constexpr const char* kWriteReadByByte = "WriteReadByByte";
 inline constexpr const char* kCheckErrorDisabled = "CheckErrorDisabled";
 inline constexpr const char* kRit = "RIT";
@@ -117,6 +122,10 @@ enum class LinkStep {
 struct ResyncTiming {
     std::uint32_t quietMs;    ///< no byte for this long: the line is quiet
     std::uint32_t answerMs;   ///< the wait for the first byte after the proving "Ping"
+    /// No byte for this long after the proving answer when an answer to an earlier "Ping" may
+    /// still come (else quietMs): such an answer, come in the answer wait, cannot pass for the
+    /// proving one, since the camera's own answer would follow it within this time.
+    std::uint32_t afterMs;
     int tries;
 };
 
@@ -214,8 +223,9 @@ public:
     /// Brings the camera back in step, whatever the state: waits until the line stays quiet
     /// (throwing away what comes), reads "Ping" raw and takes its known answer (its factory
     /// word, or the word last read or written in step) as the last bytes before the line stays
-    /// quiet again, a few times. True when in step; false leaves the
-    /// camera lost (and offline). False at once while a script holds the channel.
+    /// quiet again (for ResyncTiming::afterMs when an earlier "Ping" may still be answered), a
+    /// few times. True when in step; false leaves the camera lost (and offline). False at once
+    /// while a script holds the channel.
     bool Resync();
     /// The waits Resync uses at the current rate and time-out.
     ResyncTiming ResyncTimes() const;
@@ -292,6 +302,9 @@ public:
     bool ReportWriteError(const AnswerBuffer& answer, const char* name, std::uint8_t status);
     /// Shows a refused read. True when something was shown and acknowledged.
     bool ReportReadError(std::uint8_t status, const char* name);
+    /// Shows a write of parameter `name` that got no answer: no refusal, the camera may hold
+    /// the value or not (it is read back).
+    void ReportUnansweredWrite(const char* name);
 
     // ---- parameter callbacks and value coding (CameraLinkCoding.cpp) ----
     /// Codes the record's value into its register and writes it. 0 on success; 15 or the
@@ -534,8 +547,9 @@ private:
     void SetStep(LinkStep step, const char* why);
     /// A port opened or the host's rate switched: nothing is owed on the new line.
     void StartNewLine();
-    /// One try of Resync. True when the camera proved in step.
-    bool ResyncOnce(const ResyncTiming& timing);
+    /// One try of Resync: true when the camera proved in step with "Ping" answering `word` as
+    /// the last bytes before the line stays quiet for `afterMs`.
+    bool ResyncOnce(const ResyncTiming& timing, std::uint32_t word, std::uint32_t afterMs);
     /// Reads and throws away bytes until none comes for `quietMs`; false when the line keeps
     /// sending past the bound or the channel fails. `taken` (optional) gets the bytes.
     bool WaitQuiet(std::uint32_t quietMs, std::uint32_t firstByteMs, std::vector<std::uint8_t>* taken);
@@ -590,6 +604,13 @@ private:
     std::uint8_t m_bPortLost = 0;
     std::uint8_t m_bConfigurationLost = 0;
     LinkStep m_Step = LinkStep::InStep;
+    /// Exchanges whose frame went out (or part of it) without a complete answer. A user compares
+    /// the count before and after its exchange: an unanswered value is not a refused one.
+    std::uint64_t m_nUnanswered = 0;
+    /// An answer to a "Ping" may still come: one went unanswered (a presence check, a try of
+    /// Resync), or a raw user or a script may have sent one. Cleared once the camera proved in
+    /// step, or on a new line.
+    bool m_bPingMayCome = false;
     /// A raw user's read or write came up short (the answer may still come); set on the
     /// script's thread, taken by the next exchange.
     std::atomic<bool> m_bRawUnfinished{false};

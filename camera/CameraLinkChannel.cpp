@@ -493,13 +493,9 @@ int CCameraLink::DiscardPendingInput(std::uint32_t* discarded)
     }
     if (const int state = LibraryPortState(m_cl.clSerialRead != nullptr, link_result::kNoReadEntry); state != 0)
         return state;
-    if (m_cl.clFlushPort) {
-        std::uint32_t waiting = 0;
-        if (discarded && m_cl.clGetNumBytesAvail && m_cl.clGetNumBytesAvail(m_pInstance, &waiting) == 0)
-            *discarded = waiting;
-        return m_cl.clFlushPort(m_pInstance);
-    }
-    // Without the flush entry: read what is waiting, without waiting for more.
+    // Read what is waiting, without waiting for more. Every byte thrown away is counted (a
+    // second copy of an answer puts the link out of step), which a flush cannot promise: a
+    // byte may come between the count and the flush, and a library may not tell the count.
     std::uint32_t count = 0;
     char byte = 0;
     while (count < kDiscardLimit) {

@@ -166,7 +166,10 @@ int CCameraLink::SetParamToCamera(_OrvStParam* param)
 
     AnswerBuffer answer{};
     std::uint32_t length = frame.size();
+    const std::uint64_t unansweredBefore = m_nUnanswered;
     const int result = Transact(frame.data(), &length, answer);
+    // The frame went out and no complete answer came: no refusal, the camera may hold the value.
+    const bool unanswered = m_nUnanswered != unansweredBefore && result != link_result::kRefused;
     const bool answerToTerminal = terminal && param->type == OrvParam_Int;
     if (answerToTerminal || level > 0) {
         const std::size_t shown = std::min<std::size_t>(length, answer.size());
@@ -183,10 +186,17 @@ int CCameraLink::SetParamToCamera(_OrvStParam* param)
 
     const std::uint8_t status = answer[0];
     bool reported = false;
-    if (!m_bCheckErrorDisabled && status != protocol::kAck &&
-        (param->type == OrvParam_Int || status != m_nLastStatus))
-        reported = ReportWriteError(answer, name, status);
-    m_nLastStatus = status;
+    if (unanswered) {
+        // What the camera holds is read back once the set has failed (nothing is identified
+        // again: the camera proved in step, or it is lost).
+        WriteOutcomeUnknown();
+        if (!m_bCheckErrorDisabled)
+            ReportUnansweredWrite(name);
+    } else if (result == 0 || result == link_result::kRefused) {
+        if (result != 0 && !m_bCheckErrorDisabled && (param->type == OrvParam_Int || status != m_nLastStatus))
+            reported = ReportWriteError(answer, name, status);
+        m_nLastStatus = status;
+    }
 
     // A channel failure keeps its code; a refusal the operator saw answers its status byte.
     int final = result;

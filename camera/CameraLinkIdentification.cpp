@@ -5,11 +5,13 @@
 #include "camera/CameraLink.h"
 #include "camera/LinkLog.h"
 #include "camera/LinkText.h"
+#include "camera/ValueCoder.h"
 
 #include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -58,16 +60,22 @@ struct DetectionScope {
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 /// The characters of `words` consecutive registers from `first`, read raw, each register's up
-/// to its first zero byte; a register that cannot be read adds nothing.
-std::string ReadIdentityText(CCameraLink& link, std::uint16_t first, int words)
+/// to its first zero byte; nothing when a register cannot be read (a text with a piece missing
+/// would name another camera). Every register is read all the same.
+std::optional<std::string> ReadIdentityText(CCameraLink& link, std::uint16_t first, int words)
 {
     std::string text;
+    bool complete = true;
     for (int i = 0; i < words; ++i) {
         std::uint8_t bytes[4] = {};
-        if (link.ReadRegisterBytes(static_cast<std::uint16_t>(first + 4 * i), bytes) != 0)
+        if (link.ReadRegisterBytes(static_cast<std::uint16_t>(first + 4 * i), bytes) != 0) {
+            complete = false;
             continue;
+        }
         text += camera::IdentityTextPiece(bytes);
     }
+    if (!complete)
+        return std::nullopt;
     return text;
 }
 
@@ -124,24 +132,27 @@ bool CCameraLink::ProbeNextRate()
     const int steps = 2 * std::max(count, 1);
     m_nProbeStep %= steps;
     const int rate = m_nProbeStep % 2 == 0 || count == 0 ? first : others[(m_nProbeStep / 2) % count];
-    bool ping = false;
     if (SetBaudRate(rate) != 0)
         m_nBaudRate = -1;  // whatever rate the line runs at, see whether the camera answers
-    // A camera that was lost may still owe answers: they go before "Ping" is asked.
+    // A camera that was lost may still owe answers: they go before "Ping" is asked, and the
+    // answer read may still be one of them. The camera is back once it proved in step with the
+    // word read (whatever its "Ping" holds), as the last answer before the line stays quiet.
     const ResyncTiming timing = ResyncTimes();
-    if (!WaitQuiet(timing.quietMs, timing.quietMs, nullptr)) {
+    std::uint8_t bytes[4] = {};
+    const bool found = WaitQuiet(timing.quietMs, timing.quietMs, nullptr) &&
+                       ReadRegisterBytes(protocol::kPingRegister, bytes) == 0 &&
+                       ResyncOnce(timing, ValueCoder::BytesToWord(bytes), timing.afterMs);
+    if (!found) {
         m_nProbeStep = (m_nProbeStep + 1) % steps;
         return false;
     }
-    if (GetParamBool("Ping", &ping) == 0) {
-        if (m_nBaudRate > 0)
-            m_nAnsweredRate = m_nBaudRate;
-        m_nProbeStep = 0;
-        StartNewLine();
-        return true;
-    }
-    m_nProbeStep = (m_nProbeStep + 1) % steps;
-    return false;
+    if (m_nBaudRate > 0)
+        m_nAnsweredRate = m_nBaudRate;
+    m_nProbeStep = 0;
+    m_nPingWord = ValueCoder::BytesToWord(bytes);
+    m_bLinkAlive = 1;
+    StartNewLine();
+    return true;
 }
 
 RateChange CCameraLink::ChangeBaudRate(std::int64_t index, int rate)
@@ -189,9 +200,13 @@ bool CCameraLink::AnswersPing()
     // A camera out of step or lost is back once it proved in step with "Ping".
     if (m_Step != LinkStep::InStep)
         return Resync();
-    // Any answer counts, whatever the register holds.
+    // Any answer counts, whatever the register holds; so does a "Ping" left unanswered after
+    // which the camera proved in step: only a failed resynchronisation loses the camera.
     bool ping = false;
-    m_bLinkAlive = GetParamBool("Ping", &ping) == 0 ? 1 : 0;
+    const std::uint64_t unanswered = m_nUnanswered;
+    const int result = GetParamBool("Ping", &ping);
+    const bool inStepAfter = m_nUnanswered != unanswered && m_Step == LinkStep::InStep;
+    m_bLinkAlive = result == 0 || inStepAfter ? 1 : 0;
     return m_bLinkAlive != 0;
 }
 
@@ -254,10 +269,17 @@ int CCameraLink::ReadCameraInfo()
         return result;
     }
 
+    // Every identification read must be answered: a camera with a word missing is not
+    // identified (its reads are tried again on the reconnect tick), and nothing is chosen from
+    // a word nobody read.
+    bool allRead = codeResult == 0 && result == 0;
     if (result == 0) {
         const std::uint16_t offset = m_nConfigIndex == kShiftedTextConfiguration ? kShiftedTextOffset : 0;
-        m_strModelName = ReadIdentityText(*this, kModelTextRegister + offset, kModelTextWords);
-        m_strSerialNumber = ReadIdentityText(*this, kSerialTextRegister + offset, kSerialTextWords);
+        const std::optional<std::string> model = ReadIdentityText(*this, kModelTextRegister + offset, kModelTextWords);
+        const std::optional<std::string> serial = ReadIdentityText(*this, kSerialTextRegister + offset, kSerialTextWords);
+        allRead = allRead && model && serial;
+        m_strModelName = model.value_or(std::string());
+        m_strSerialNumber = serial.value_or(std::string());
         if (!m_strModelName.empty())
             m_bLinkAlive = 1;
     } else {
@@ -271,11 +293,11 @@ int CCameraLink::ReadCameraInfo()
     const std::string_view sensorCode = modelName.size() > 5 ? modelName.substr(5, 3) : std::string_view();
 
     std::int64_t ccdType = 0;
-    if (GetParamInt("CCD_Type", &ccdType) != 0)
-        ccdType = 0;
+    const bool ccdRead = GetParamInt("CCD_Type", &ccdType) == 0;
+    allRead = allRead && ccdRead;
     m_bWhiteBalanceSensor = 0;
     for (std::int64_t colour : kColourSensorTypes)
-        if (ccdType == colour)
+        if (ccdRead && ccdType == colour)
             m_bWhiteBalanceSensor = 1;
 
     m_nImageWidthMax = 1024;
@@ -287,19 +309,24 @@ int CCameraLink::ReadCameraInfo()
     // Only an identified camera has GUI-settings files.
     m_strSettingsKey = m_bLinkAlive ? camera::SettingsKeyOfSerial(m_strSerialNumber) : std::string();
     if (!m_strSettingsKey.empty() && m_bLinkAlive) {
-        // The GUI settings that go with the space the camera boots from (factory when unknown).
+        // The GUI settings that go with the space the camera boots from; none when that space
+        // or anything else of the identity is unknown.
         std::int64_t space = 0;
-        if (GetParamInt("BootFrom", &space) != 0)
-            space = 0;
-        LoadGuiSettings(static_cast<long>(space));
+        const bool spaceRead = GetParamInt("BootFrom", &space) == 0;
+        allRead = allRead && spaceRead;
+        if (allRead)
+            LoadGuiSettings(static_cast<long>(space));
     }
     if (sensorCode == "192" && modelName.size() > 1 && Contains(modelName.substr(1), "S192"))
         std::memcpy(m_nVariantTag, kVariantIds, sizeof m_nVariantTag);
 
     GoOfflineIfLost();
-    // Only a configuration index and a model text the camera answered identify it: a refused
+    // Only a configuration index and texts the camera answered identify it: a refused
     // "CamCode" is no configuration of its own, and another's map must not be used for it.
-    settle(codeResult == 0 && result == 0 && !m_strModelName.empty());
+    const bool identified = allRead && !m_strModelName.empty();
+    if (!identified)
+        m_strSettingsKey.clear();
+    settle(identified);
     return 0;
 }
 

@@ -139,7 +139,13 @@ ResyncTiming CCameraLink::ResyncTimes() const
 {
     const auto timeout = static_cast<std::uint32_t>(std::max(m_nTimeout, 1));
     const std::uint32_t quiet = timeout + TransferMs(kLongestExchangeBytes);
-    return ResyncTiming{quiet, kAnswerWaitQuietTimes * quiet, kResyncTries};
+    const std::uint32_t answer = kAnswerWaitQuietTimes * quiet;
+    // An earlier "Ping" went out at most an answer wait and a quiet time before the proving one
+    // (the try before gave up on it): an answer to it that comes in this try's answer wait is
+    // late by at most that and the answer wait, and the camera's answer to the proving frame,
+    // one frame at a time, comes at most as late again after it.
+    const std::uint32_t after = quiet + 2 * answer;
+    return ResyncTiming{quiet, answer, after, kResyncTries};
 }
 
 void CCameraLink::SetStep(LinkStep step, const char* why)
@@ -155,6 +161,7 @@ void CCameraLink::SetStep(LinkStep step, const char* why)
 void CCameraLink::StartNewLine()
 {
     m_bRawUnfinished = false;
+    m_bPingMayCome = false;
     SetStep(LinkStep::InStep, nullptr);
 }
 
@@ -181,7 +188,7 @@ bool CCameraLink::WaitQuiet(std::uint32_t quietMs, std::uint32_t firstByteMs, st
     }
 }
 
-bool CCameraLink::ResyncOnce(const ResyncTiming& timing)
+bool CCameraLink::ResyncOnce(const ResyncTiming& timing, std::uint32_t word, std::uint32_t afterMs)
 {
     if (!WaitQuiet(timing.quietMs, timing.quietMs, nullptr))
         return false;
@@ -190,13 +197,14 @@ bool CCameraLink::ResyncOnce(const ResyncTiming& timing)
     if (ChannelWrite(frame.data(), &n, static_cast<std::uint32_t>(m_nTimeout) + TransferMs(n)) != 0 || n != frame.size())
         return false;
     std::vector<std::uint8_t> got;
-    if (!WaitQuiet(timing.quietMs, timing.answerMs + TransferMs(frame.size() + 5), &got))
+    if (!WaitQuiet(afterMs, timing.answerMs + TransferMs(frame.size() + 5), &got))
         return false;
-    // Answers still owed come first; the camera's answer to this frame is the last.
+    // Answers still owed come first; the camera's answer to this frame is the last, and nothing
+    // comes after it for `afterMs`.
     if (got.size() < 5)
         return false;
     const std::uint8_t* tail = got.data() + got.size() - 5;
-    return tail[0] == protocol::kAck && ValueCoder::BytesToWord(tail + 1) == m_nPingWord;
+    return tail[0] == protocol::kAck && ValueCoder::BytesToWord(tail + 1) == word;
 }
 
 bool CCameraLink::Resync()
@@ -206,12 +214,17 @@ bool CCameraLink::Resync()
         return false;
     const ResyncTiming timing = ResyncTimes();
     for (int attempt = 0; attempt < timing.tries; ++attempt) {
-        if (ResyncOnce(timing)) {
+        // An answer to an earlier "Ping" could pass for the proving one unless the line stays
+        // quiet long enough after it.
+        if (ResyncOnce(timing, m_nPingWord, m_bPingMayCome ? timing.afterMs : timing.quietMs)) {
+            m_bPingMayCome = false;
             m_bRawUnfinished = false;
             m_bLinkAlive = 1;
             SetStep(LinkStep::InStep, "\"Ping\" answered and the line is quiet");
             return true;
         }
+        // This try's "Ping" may still be answered.
+        m_bPingMayCome = true;
         if (m_bPortLost)
             break;
     }
@@ -228,10 +241,15 @@ int CCameraLink::EnterExchange()
     // A script run owns the camera's answers: a frame of ours would take one of them.
     if (m_ChannelOwner.Holder() == ChannelUser::Script)
         return link_result::kChannelBusy;
-    if (m_bRawUnfinished.exchange(false) && m_Step == LinkStep::InStep)
-        SetStep(LinkStep::OutOfStep, "a raw read or write came up short");
+    // A raw user's frames are unknown: one may have been a "Ping".
+    if (m_bRawUnfinished.exchange(false)) {
+        m_bPingMayCome = true;
+        if (m_Step == LinkStep::InStep)
+            SetStep(LinkStep::OutOfStep, "a raw read or write came up short");
+    }
     if (const std::uint64_t runs = m_ChannelOwner.ScriptRunsEnded(); runs != m_nScriptRunsSeen) {
         m_nScriptRunsSeen = runs;
+        m_bPingMayCome = true;
         if (m_Step == LinkStep::InStep)
             SetStep(LinkStep::OutOfStep, "a script run gave the channel back");
     }
@@ -252,6 +270,10 @@ int CCameraLink::EnterExchange()
 
 void CCameraLink::ExchangeIncomplete(const char* why, const std::uint8_t* frame, std::uint32_t length)
 {
+    ++m_nUnanswered;
+    if (length >= protocol::kReadFrameSize && frame[0] == protocol::kReadCommand &&
+        protocol::FrameAddress(frame) == protocol::kPingRegister)
+        m_bPingMayCome = true;
     // The rate search expects silence at the wrong rates: no news.
     if (m_bDetectingBaudRate) {
         SetStep(LinkStep::OutOfStep, nullptr);
@@ -274,6 +296,9 @@ int CCameraLink::Exchange(const std::uint8_t* frame, std::uint32_t* length, Answ
         }
         return refused;
     }
+    // Only an exchange made in step teaches the word "Ping" holds: the rate search may read
+    // an answer that was still on its way.
+    const bool inStep = m_Step == LinkStep::InStep && !m_bDetectingBaudRate;
     std::uint32_t received = 0;
     int result = 0;
     bool complete = true;
@@ -341,7 +366,8 @@ int CCameraLink::Exchange(const std::uint8_t* frame, std::uint32_t* length, Answ
     *length = received;
     if (!complete) {
         ExchangeIncomplete(why, frame, frameLength);
-    } else if (result == 0 && frameLength >= protocol::kReadFrameSize && protocol::FrameAddress(frame) == protocol::kPingRegister) {
+    } else if (inStep && result == 0 && frameLength >= protocol::kReadFrameSize &&
+               protocol::FrameAddress(frame) == protocol::kPingRegister) {
         // The proof of step is the word "Ping" holds now.
         if (frame[0] == protocol::kReadCommand)
             m_nPingWord = ValueCoder::BytesToWord(answer.data() + 1);
@@ -464,6 +490,17 @@ bool CCameraLink::ReportWriteError(const AnswerBuffer& answer, const char* name,
     }
     m_nLastStatus = status;
     return true;
+}
+
+void CCameraLink::ReportUnansweredWrite(const char* name)
+{
+    const std::string text = camera::FormatText("Write <%s> param to camera\n no answer", name ? name : "");
+    if (m_pErrorOwner) {
+        m_pErrorOwner->ShowMessageW(text, nullptr, kMbIconExclamation | kMbTaskModal | kMbTopmost);
+        m_pErrorOwner->BringToTop();
+    } else if (m_pMainWindow) {
+        m_pMainWindow->ShowAppMessage(text, kAppCaption, kMbOk);
+    }
 }
 
 bool CCameraLink::ReportReadError(std::uint8_t status, const char* name)

@@ -172,6 +172,7 @@ Answer CameraModel::HandleFrame(const std::vector<std::uint8_t>& frame, int host
         answer.delayMs = it->second;
 
     const Fault fault = TakeFault(address);
+    answer.delayMs += fault.delayMs;
     switch (fault.kind) {
     case FaultKind::Silence:
         return Answer{};

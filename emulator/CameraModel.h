@@ -84,6 +84,9 @@ struct Fault {
     std::uint8_t code = 0;
     int extraBytes = 0;     ///< bytes sent after a refusal (0xE0, 0xE1 …)
     int partialBytes = 0;
+    /// The answer (of any kind) comes this many milliseconds late, on top of the address's
+    /// delay; one frame at a time, every answer after it comes later too.
+    int delayMs = 0;
 };
 
 /// One answer to one frame; the transport delivers it `delayMs` after the frame arrived.

@@ -437,7 +437,7 @@ EMU_EXPORT std::int32_t emu_host_baud(std::uint32_t port)
 }
 
 static emu::Fault MakeFault(std::int32_t kind, std::int32_t status, std::int32_t code, std::int32_t extra,
-                            std::int32_t partial)
+                            std::int32_t partial, std::int32_t delayMs)
 {
     emu::Fault fault;
     fault.kind = static_cast<emu::FaultKind>(kind);
@@ -445,24 +445,25 @@ static emu::Fault MakeFault(std::int32_t kind, std::int32_t status, std::int32_t
     fault.code = static_cast<std::uint8_t>(code);
     fault.extraBytes = extra;
     fault.partialBytes = partial;
+    fault.delayMs = delayMs;
     return fault;
 }
 
 EMU_EXPORT void emu_set_address_fault(std::int32_t address, std::int32_t kind, std::int32_t status,
-                                      std::int32_t code, std::int32_t extra, std::int32_t partial)
+                                      std::int32_t code, std::int32_t extra, std::int32_t partial, std::int32_t delayMs)
 {
     std::lock_guard lock(S().mutex);
     if (kind == static_cast<std::int32_t>(emu::FaultKind::None))
         S().camera.ClearAddressFault(static_cast<std::uint16_t>(address));
     else
-        S().camera.SetAddressFault(static_cast<std::uint16_t>(address), MakeFault(kind, status, code, extra, partial));
+        S().camera.SetAddressFault(static_cast<std::uint16_t>(address), MakeFault(kind, status, code, extra, partial, delayMs));
 }
 
 EMU_EXPORT void emu_script_fault(std::int32_t address, std::int32_t kind, std::int32_t status,
-                                 std::int32_t code, std::int32_t extra, std::int32_t partial)
+                                 std::int32_t code, std::int32_t extra, std::int32_t partial, std::int32_t delayMs)
 {
     std::lock_guard lock(S().mutex);
-    S().camera.ScriptFault(address, MakeFault(kind, status, code, extra, partial));
+    S().camera.ScriptFault(address, MakeFault(kind, status, code, extra, partial, delayMs));
 }
 
 EMU_EXPORT void emu_set_delay(std::uint32_t address, std::int32_t delayMs)

@@ -22,7 +22,8 @@ typedef std::int32_t (*PfnEmuGetPortInt)(std::uint32_t port);
 typedef void (*PfnEmuPort)(std::uint32_t port);
 typedef void (*PfnEmuSetPortInt)(std::uint32_t port, std::int32_t value);
 typedef void (*PfnEmuSetFault)(std::int32_t address, std::int32_t kind, std::int32_t status,
-                               std::int32_t code, std::int32_t extraBytes, std::int32_t partialBytes);
+                               std::int32_t code, std::int32_t extraBytes, std::int32_t partialBytes,
+                               std::int32_t delayMs);
 typedef void (*PfnEmuSetDelay)(std::uint32_t address, std::int32_t delayMs);
 typedef std::uint32_t (*PfnEmuCount)();
 typedef std::int32_t (*PfnEmuFrame)(std::uint32_t index, std::uint8_t* buffer, std::uint32_t capacity,
@@ -82,12 +83,12 @@ public:
     /// A fault for every frame to the address (FaultKind::None clears it).
     void SetAddressFault(std::uint16_t address, const Fault& f)
     {
-        setFault_(address, static_cast<std::int32_t>(f.kind), f.status, f.code, f.extraBytes, f.partialBytes);
+        setFault_(address, static_cast<std::int32_t>(f.kind), f.status, f.code, f.extraBytes, f.partialBytes, f.delayMs);
     }
     /// A fault for the next frame to the address (any address when negative).
     void ScriptFault(int address, const Fault& f)
     {
-        scriptFault_(address, static_cast<std::int32_t>(f.kind), f.status, f.code, f.extraBytes, f.partialBytes);
+        scriptFault_(address, static_cast<std::int32_t>(f.kind), f.status, f.code, f.extraBytes, f.partialBytes, f.delayMs);
     }
     void SetDelay(std::uint16_t address, int delayMs) { setDelay_(address, delayMs); }
     /// About one answer in `oneIn` comes between `minMs` and `maxMs` late (seeded; 0: none).

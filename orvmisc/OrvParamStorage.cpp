@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,9 @@ bool ValidName(const char* name)
 {
     return name && *name && std::strlen(name) <= kOrvParamNameMax;
 }
+
+/// Set by a write callback of this thread whose write got no answer (WriteOutcomeUnknown).
+thread_local bool t_writeOutcomeUnknown = false;
 
 }  // namespace
 
@@ -331,11 +335,19 @@ int OrvParamStorage::Set(const char* name, const NewValue& value, bool notify)
         value.StoreInto(*param);
     }
     if (param->write) {
+        // A set made inside the callback keeps its own mark.
+        const bool outer = std::exchange(t_writeOutcomeUnknown, false);
         const int result = param->write(ownerId_, param);
+        const bool outcomeUnknown = std::exchange(t_writeOutcomeUnknown, outer);
         if (result != 0) {
             // The camera did not take the value: the record keeps the one it held.
-            std::lock_guard lock(mutex_);
-            before.StoreInto(*param);
+            {
+                std::lock_guard lock(mutex_);
+                before.StoreInto(*param);
+            }
+            // Or it may have: what it holds is read back.
+            if (outcomeUnknown)
+                ReadBack(entry, notify);
             return result;
         }
     }
@@ -541,6 +553,18 @@ void OrvParamStorage::StoreBytes(_OrvStParam& param, const void* bytes, std::siz
         break;
     }
     }
+}
+
+void OrvParamStorage::WriteOutcomeUnknown() { t_writeOutcomeUnknown = true; }
+
+void OrvParamStorage::ReadBack(const EntryPtr& entry, bool notify)
+{
+    _OrvStParam* param = &entry->param;
+    const bool readable = param->read && (param->access & OrvParam_Read) != 0;
+    const int result = readable ? param->read(ownerId_, param) : kOrvParamNotSupported;
+    SetKnown(entry, result == 0);
+    if (result == 0 && notify)
+        Notify(param->name, param);
 }
 
 void OrvParamStorage::NotifyStored(const char* name)

@@ -7,7 +7,9 @@
 // Beside each record the store keeps whether the camera's value is known: a record with a read
 // callback starts unknown; a read that succeeds or a set the camera takes makes it known; a read
 // that fails (refused, lost, unanswered) makes it unknown; a vetoed or refused set leaves it as it
-// was. The optional-valued getters answer nothing for an unknown value, never the stored 0.
+// was. A set whose write got no answer (the camera may or may not hold the value) reads the value
+// back: known when that read succeeds, else unknown. The optional-valued getters answer nothing
+// for an unknown value, never the stored 0.
 #pragma once
 
 #include "orvmisc/OrvParam.h"
@@ -118,6 +120,11 @@ protected:
     /// Tells the listeners of `name` its stored record, as after a set with notify: for a value
     /// that reached the camera another way. Nothing for an unknown name.
     void NotifyStored(const char* name);
+    /// Called by a write callback whose write got no answer: whether the camera took the value
+    /// is not known. Once the callback has failed the set, the record is read back (its read
+    /// callback, for a readable record): it then holds the camera's value, known, or is unknown;
+    /// with `notify` the listeners hear the result.
+    static void WriteOutcomeUnknown();
 
 private:
     struct Entry {
@@ -137,6 +144,8 @@ private:
     void Notify(const std::string& name, const _OrvStParam* param, bool known = true);
     /// Records the state; listeners hear a known value that became unknown.
     void SetKnown(const EntryPtr& entry, bool known);
+    /// The read back of a set whose write got no answer (see WriteOutcomeUnknown).
+    void ReadBack(const EntryPtr& entry, bool notify);
     static void StoreBytes(_OrvStParam& param, const void* bytes, std::size_t size);
 
     const std::uint32_t ownerId_;

@@ -163,10 +163,10 @@ void CDlgAcquisition::BuildTemplate()
 bool CDlgAcquisition::OnPreInitDialog()
 {
     AssignSliderGroupIds(m_groups, kGroupSpecs, this);
-    BindReading(names::kFrameTimeEnable, ReadingBinding::Custom([this](const Reading& reading) {
+    const ReadingBinding box = ReadingBinding::CheckBox(qobject_cast<QAbstractButton*>(GetDlgItem(kLongIntegration)));
+    BindReading(names::kFrameTimeEnable, ReadingBinding::Custom([this, box](const Reading& reading) {
         m_nFrameTimeEnable = reading ? (*reading != 0 ? 1 : 0) : kCheckNoReading;
-        if (auto* check = qobject_cast<QAbstractButton*>(GetDlgItem(kLongIntegration)))
-            SetCheckReading(check, m_nFrameTimeEnable);
+        box.Show(reading);
     }), &m_nFrameTimeEnable);
     return true;
 }

@@ -129,18 +129,18 @@ bool CDlgImage::OnPreInitDialog()
         m_aoi[i].m_nSpinId = kAOIIds[i].spin;
         BindReading(kAOINames[i], ReadingBinding::EditSpin(m_aoi[i]), &m_aoi[i]);
     }
-    BindReading(names::kBinHorzMode, ReadingBinding::Custom([this](const Reading& reading) {
-        if (!reading) {
-            m_binHorzRead.reset();
-            SetRadioGroup(this, 0, kBinHorzRadios);
-        }
-    }), &m_binHorzRead);
-    BindReading(names::kBinVertMode, ReadingBinding::Custom([this](const Reading& reading) {
-        if (!reading) {
-            m_binVertRead.reset();
-            SetRadioGroup(this, 0, kBinVertRadios);
-        }
-    }), &m_binVertRead);
+    for (const bool horizontal : {true, false}) {
+        Reading& mode = horizontal ? m_binHorz : m_binVert;
+        const ReadingBinding radios = BinningRadios(horizontal);
+        BindReading(horizontal ? names::kBinHorzMode : names::kBinVertMode,
+                    ReadingBinding::Custom([&mode, radios](const Reading& reading) {
+                        if (reading)
+                            return;  // a known mode comes with OnParamChanged
+                        mode.reset();
+                        radios.Show(reading);
+                    }),
+                    &mode);
+    }
     BindReading(names::kHPCThreshold, ReadingBinding::SliderGroup(m_hpcThreshold), &m_hpcThreshold);
     BindReading(names::kBrightnessLevel, ReadingBinding::SliderGroup(m_brightness), &m_brightness);
     struct Flag {
@@ -151,9 +151,10 @@ bool CDlgImage::OnPreInitDialog()
     for (const Flag& flag : {Flag{names::kMirrorEnable, IDC_MIRROR, m_nMirror},
                              Flag{names::kConstFRateEnable, IDC_KEEP_FRAME_RATE, m_nKeepFrameRate},
                              Flag{names::kNegative, IDC_NEGATIVE, m_nNegative}}) {
-        BindReading(flag.name, ReadingBinding::Custom([this, id = flag.id, &state = flag.state](const Reading& reading) {
+        const ReadingBinding box = ReadingBinding::CheckBox(qobject_cast<QAbstractButton*>(GetDlgItem(flag.id)));
+        BindReading(flag.name, ReadingBinding::Custom([box, &state = flag.state](const Reading& reading) {
             state = reading ? (*reading != 0 ? 1 : 0) : kCheckNoReading;
-            SetChecked(this, id, state);
+            box.Show(reading);
         }), &flag.state);
     }
     return true;
@@ -210,10 +211,8 @@ bool CDlgImage::Record(const char* name, _OrvStParam& record) const
 
 void CDlgImage::ReloadFrameValues()
 {
-    m_binHorzRead = Read(names::kBinHorzMode);
-    m_binVertRead = Read(names::kBinVertMode);
-    m_nBinHorzMode = m_binHorzRead.value_or(0);
-    m_nBinVertMode = m_binVertRead.value_or(0);
+    m_binHorz = m_pStorage ? m_pStorage->ReadInt(names::kBinHorzMode) : std::nullopt;
+    m_binVert = m_pStorage ? m_pStorage->ReadInt(names::kBinVertMode) : std::nullopt;
     m_nHorFrameSizeMin = ReadInt(names::kHorFrameSizeMin);
     m_nHorFrameSizeMax = ReadInt(names::kHorFrameSizeMax);
     m_nVerFrameSizeMin = ReadInt(names::kVerFrameSizeMin);
@@ -378,15 +377,9 @@ void CDlgImage::RefreshMasterAOI()
 void CDlgImage::RefreshBinning()
 {
     // A mode the camera did not answer shows no radio checked.
-    if (!m_binHorzRead)
-        SetRadioGroup(this, 0, kBinHorzRadios);
-    else if (BinningRadioIndex(m_nBinHorzMode) >= 0)
-        SetRadioGroup(this, kBinHorzRadios[BinningRadioIndex(m_nBinHorzMode)], kBinHorzRadios);
+    ShowBinning(true, m_binHorz);
     ListenTo(names::kBinHorzMode);
-    if (!m_binVertRead)
-        SetRadioGroup(this, 0, kBinVertRadios);
-    else if (BinningRadioIndex(m_nBinVertMode) >= 0)
-        SetRadioGroup(this, kBinVertRadios[BinningRadioIndex(m_nBinVertMode)], kBinVertRadios);
+    ShowBinning(false, m_binVert);
     ListenTo(names::kBinVertMode);
 }
 
@@ -619,8 +612,23 @@ void CDlgImage::OnBinningRadio(const char* name, int value)
     // A radio checked by the window system while the panel is activated is no choice.
     if (m_bActivating)
         return;
-    (std::strcmp(name, names::kBinHorzMode) == 0 ? m_nBinHorzMode : m_nBinVertMode) = value;
+    (std::strcmp(name, names::kBinHorzMode) == 0 ? m_binHorz : m_binVert) = value;
     WriteBinning(name, value);
+}
+
+ReadingBinding CDlgImage::BinningRadios(bool horizontal)
+{
+    const int* ids = horizontal ? kBinHorzRadios : kBinVertRadios;
+    return ReadingBinding::Radio(this, {ids[0], ids[1], ids[2]},
+                                 {kBinningValues[0], kBinningValues[1], kBinningValues[2]});
+}
+
+void CDlgImage::ShowBinning(bool horizontal, const Reading& mode)
+{
+    // A mode no radio stands for leaves the radios as they are.
+    if (mode && BinningRadioIndex(static_cast<int>(*mode)) < 0)
+        return;
+    BinningRadios(horizontal).Show(mode);
 }
 
 bool& CDlgImage::BinningWriteFlag()
@@ -706,16 +714,11 @@ void CDlgImage::OnParamChanged(const _OrvStParam* param)
     } else if (Is(param, names::kNegative)) {
         m_nNegative = value != 0 ? 1 : 0;
     } else if (Is(param, names::kBinHorzMode) || Is(param, names::kBinVertMode)) {
-        const int radio = BinningRadioIndex(value);
-        if (radio < 0)
+        if (BinningRadioIndex(value) < 0)
             return;
-        if (Is(param, names::kBinHorzMode)) {
-            m_nBinHorzMode = value;
-            SetRadioGroup(this, kBinHorzRadios[radio], kBinHorzRadios);
-        } else {
-            m_nBinVertMode = value;
-            SetRadioGroup(this, kBinVertRadios[radio], kBinVertRadios);
-        }
+        const bool horizontal = Is(param, names::kBinHorzMode);
+        (horizontal ? m_binHorz : m_binVert) = value;
+        ShowBinning(horizontal, value);
         return;
     } else {
         const int records = m_bSlavePresent ? AOIRecordCount : SlaveHorOffset;

@@ -117,6 +117,10 @@ protected:
     virtual bool WriteBinning(const char* name, int value);
     /// The flag, shared by all panels of the class, that marks a binning write in progress.
     virtual bool& BinningWriteFlag();
+    /// The horizontal or vertical binning radios, showing a mode or no reading.
+    ReadingBinding BinningRadios(bool horizontal);
+    /// Shows a binning mode on its radios: none checked for no reading.
+    void ShowBinning(bool horizontal, const Reading& mode);
 
     // Refresh steps, in their order.
     /// Loads the Ping icons once and shows the idle one.
@@ -158,9 +162,7 @@ protected:
     CSliderEditSpin m_hpcThreshold;
     CSliderEditSpin m_brightness;
     std::array<CEditSpin, AOIRecordCount> m_aoi;
-    int m_nBinHorzMode = 0;
-    std::optional<int> m_binHorzRead, m_binVertRead;  ///< the camera's answers at the last refresh
-    int m_nBinVertMode = 0;
+    Reading m_binHorz, m_binVert;  ///< the camera's binning modes; nothing while unknown
     int m_nHorFrameSizeMin = 0;
     int m_nHorFrameSizeMax = 0;
     int m_nVerFrameSizeMin = 0;

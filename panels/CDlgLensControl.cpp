@@ -278,17 +278,16 @@ void CDlgLensControl::OnBnClickedGetIrisRange()
 
 void CDlgLensControl::ShowIrisPosition()
 {
-    const std::optional<std::int64_t> answer = ReadAnswer(names::kIrisPosition);
+    const Reading answer = ReadAnswer(names::kIrisPosition);
+    ReadingBinding::ReadOut(GetDlgItem(IDC_IRIS_POSITION), [this](std::int64_t position) {
+        return lens::PositionText(static_cast<int>(position), m_nIrisLower, m_nIrisUpper, m_apertures);
+    }).Show(answer);
     if (!answer) {
         m_iris.ShowNoReading();
-        SetText(IDC_IRIS_POSITION, QString::fromLatin1(kNoReading));
         return;
     }
-    const int position = static_cast<int>(*answer);
-    const int shown = lens::ClampToIrisRange(position, m_nIrisLower, m_nIrisUpper);
+    const int shown = lens::ClampToIrisRange(static_cast<int>(*answer), m_nIrisLower, m_nIrisUpper);
     m_iris.SetValue(shown, false);  // a reading again after no reading
-    SetText(IDC_IRIS_POSITION,
-            QString::fromStdString(lens::PositionText(position, m_nIrisLower, m_nIrisUpper, m_apertures)));
 }
 
 void CDlgLensControl::SetIrisStepLimit(const _OrvStParam& record)
@@ -349,9 +348,9 @@ void CDlgLensControl::FocusCommand(const char* name)
 void CDlgLensControl::OnBnClickedGetEncoder()
 {
     WriteParamInt(names::kGetFocusEncoder, 1);
-    const std::optional<std::int64_t> state = ReadAnswer(names::kFocusState);
-    SetText(IDC_ENCODER,
-            state ? QString::number(lens::FocusEncoderValue(*state)) : QString::fromLatin1(kNoReading));
+    ReadingBinding::ReadOut(GetDlgItem(IDC_ENCODER), [](std::int64_t state) {
+        return std::to_string(lens::FocusEncoderValue(state));
+    }).Show(ReadAnswer(names::kFocusState));
 }
 
 void CDlgLensControl::OnBnClickedResetEncoder()

@@ -51,6 +51,39 @@ TEST(CameraLinkSettings, CommunicationsKeysComeFromTheSettingsFile)
     }
 }
 
+// Example failure: a time-out of 60000 ms in the settings file is taken as it stands, so bringing
+// the camera back in step after one unanswered frame stalls the program for some nine minutes;
+// 0 makes every answer late.
+TEST(CameraLinkSettings, TheTimeOutIsBroughtIntoItsRangeAndSavedSo)
+{
+    struct Row {
+        const char* stored;
+        int used;
+    };
+    const Row rows[] = {
+        {"60000", comm::kTimeoutMaxMs}, {"501", comm::kTimeoutMaxMs}, {"500", 500}, {"50", 50},
+        {"10", 10},                     {"9", comm::kTimeoutMinMs},    {"0", comm::kTimeoutMinMs},
+        {"-20", comm::kTimeoutMinMs},
+    };
+    EXPECT_EQ(comm::kTimeoutMinMs, 10);
+    EXPECT_EQ(comm::kTimeoutMaxMs, 500);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        TempDir dir;
+        dir.Write("Corvel.ini", std::string("[Communications]\nTimeout=") + row.stored + "\n");
+        platform::ProfileSettings profile(dir / "Corvel.ini");
+        ProfileLinkSettings settings(profile);
+        CCameraLink link(&settings);
+        EXPECT_EQ(link.m_nTimeout, row.used);
+        EXPECT_EQ(settings.GetInt(comm::kSection, comm::kTimeout, -1), row.used) << "the stored value too";
+        // Bringing the camera back in step is bounded with it: a camera that stays silent is
+        // given up within seconds.
+        const ResyncTiming timing = link.ResyncTimes();
+        EXPECT_LE(timing.tries * (timing.quietMs + timing.answerMs), 5000u);
+        EXPECT_LE(timing.tries * (timing.quietMs + timing.answerMs + timing.afterMs), 13000u);
+    }
+}
+
 // Example failure: ids are reused or start over, so a callback of one link reaches another;
 // or a destroyed link stays in the registry and a late callback uses freed memory.
 TEST(CameraLinkNumbering, IdsCountUpAndTheRegistryForgetsDeadLinks)

@@ -701,6 +701,76 @@ TEST_P(IdentificationTest, ConnectionFollowsWhatTheIdentificationFound)
     EXPECT_EQ(link->Connection(), S::NoPort);
 }
 
+// Example failure: an identity word answered after its time-out was left out of the text
+// ("Zorvat SDI" read as "Zorvat S", serial "SN12" for "SN123456"), an unanswered "CCD_Type" made
+// a colour sensor monochrome and an unanswered "BootFrom" loaded the factory space's settings,
+// and the camera passed for identified with all that.
+TEST_P(IdentificationTest, AnIdentificationReadUnansweredLeavesTheCameraNotIdentifiedUntilTheNextTick)
+{
+    using S = camera::ConnectionState;
+    dataFolder.Write("SN123456.user2.gui", "color.mode=7\r\n");
+    struct Row {
+        const char* what;
+        std::uint16_t address;
+    } rows[] = {
+        {"a model word", static_cast<std::uint16_t>(kModelText + 8)},
+        {"a serial-number word", static_cast<std::uint16_t>(kSerialText + 4)},
+        {"CCD_Type", kCcdType},
+        {"BootFrom", kBootFrom},
+    };
+    struct Fault {
+        const char* what;
+        emu::Fault fault;
+    };
+    emu::Fault late;
+    late.delayMs = 3 * link->m_nTimeout + 50;
+    const Fault faults[] = {
+        {"late", late},
+        {"refused", emu::Fault{emu::FaultKind::Refuse, 0x04, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(row.what) + ", " + fault.what);
+            emu::RegisterImage image = emu::BuiltinCameraRegisters(4);
+            emu::ApplyIdentity(image, emu::CameraIdentity{4, "Zorvat SDI", "SN123456"});
+            image[kCcdType] = (image[kCcdType] & ~0x0F000000u) | (12u << 24) | 0x00F00000u;
+            image[kBootFrom] = (image[kBootFrom] & ~0x07u) | 2u;
+            transport->LoadRegisters(image);
+            transport->SetCameraBaud(115200);
+            ASSERT_EQ(transport->Open(*link), 0);
+            link->m_GuiSettings.Clear();
+            transport->ClearFrames();
+            transport->ScriptFault(row.address, fault.fault);
+
+            EXPECT_EQ(link->ReadCameraInfo(), 0);
+            EXPECT_EQ(link->Connection(), S::NotIdentified);
+            EXPECT_EQ(link->m_bLinkAlive, 1) << "the camera answers";
+            EXPECT_EQ(link->m_bOnline, 0);
+            EXPECT_TRUE(link->m_strModelName == "Zorvat SDI" || link->m_strModelName.empty()) << link->m_strModelName;
+            EXPECT_TRUE(link->m_strSerialNumber == "SN123456" || link->m_strSerialNumber.empty())
+                << link->m_strSerialNumber;
+            EXPECT_EQ(link->m_strSettingsKey, "") << "no settings file for a camera not identified";
+            EXPECT_TRUE(link->m_GuiSettings.Items().empty()) << "no space's settings were loaded";
+            EXPECT_TRUE(NothingShown());
+            for (const Bytes& frame : Frames())
+                EXPECT_EQ(frame.size(), 3u) << "nothing is written";
+
+            // The reconnect tick reads it again: identified, with all it answered.
+            transport->ClearFrames();
+            EXPECT_TRUE(link->WatchPresence()) << "identified: the window builds its configuration";
+            EXPECT_EQ(link->Connection(), S::NotConfigured);
+            EXPECT_EQ(Frames(), IdentificationFrames(4));
+            EXPECT_EQ(link->m_strModelName, "Zorvat SDI");
+            EXPECT_EQ(link->m_strSerialNumber, "SN123456");
+            EXPECT_EQ(link->m_bWhiteBalanceSensor, 1);
+            EXPECT_EQ(link->m_strSettingsKey, "SN123456");
+            EXPECT_EQ(link->m_GuiSettings.Items(), (CParamsMap::Entries{{"color.mode", "7"}}));
+            EXPECT_EQ(link->Step(), LinkStep::InStep);
+            link->Close();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, IdentificationTest, ::testing::Values(kLibraryTransport, kPtyTransport),
                          [](const auto& info) { return std::string(info.param); });
 

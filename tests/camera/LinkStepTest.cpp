@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -291,6 +292,177 @@ TEST_P(LinkStepTest, NoLaterValueIsAnotherRegistersWhereverTheLateAnswerFalls)
         for (const std::string& line : host.lines)
             EXPECT_EQ(line.find("Err = -7012"), std::string::npos) << line;
     }
+}
+
+/// The frames the camera got since the last ClearFrames, as "52 600C" / "57 0180 00000012".
+std::vector<std::string> FrameTexts(Transport& transport)
+{
+    std::vector<std::string> texts;
+    for (const auto& f : transport.Frames()) {
+        char text[32] = {};
+        if (f.bytes.size() == 3)
+            std::snprintf(text, sizeof text, "%02X %02X%02X", f.bytes[0], f.bytes[1], f.bytes[2]);
+        else if (f.bytes.size() == 7)
+            std::snprintf(text, sizeof text, "%02X %02X%02X %02X%02X%02X%02X", f.bytes[0], f.bytes[1], f.bytes[2],
+                          f.bytes[3], f.bytes[4], f.bytes[5], f.bytes[6]);
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+/// One answer of the register at `address` comes `delay` late (and, one frame at a time, every
+/// answer after it later too).
+emu::Fault LateOnce(std::chrono::milliseconds delay)
+{
+    emu::Fault fault;
+    fault.delayMs = static_cast<int>(delay.count());
+    return fault;
+}
+
+// Example failure: a write whose status byte came after its time-out was shown as a refusal
+// ("no error ... Application should be closed") and identified the camera again, and the store
+// kept the value before as the camera's although the camera had taken the new one.
+TEST_P(LinkStepTest, AWriteLeftUnansweredIsReadBackAndNotShownAsARefusal)
+{
+    link->SetCheckErrorDisabled(false);
+    link->SetIdentified(true);
+    struct Row {
+        const char* what;
+        bool readBackLate;
+    } rows[] = {
+        {"the read back is answered: the camera's value", false},
+        {"the read back comes late too: no reading", true},
+    };
+    RegisterLink reg;
+    ASSERT_EQ(GetRegisterLink(*link, "Gain1A", reg), 0);
+    char ping[16], readBack[16];
+    std::snprintf(ping, sizeof ping, "52 600C");
+    std::snprintf(readBack, sizeof readBack, "52 %04X", reg.address);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::int64_t before = -1;
+        ASSERT_EQ(link->GetParamInt("Gain1A", &before), 0);
+        const std::int64_t wanted = before ^ 1;
+        host = RecordingHost{};
+        host.level = 1;
+        transport->ClearFrames();
+        transport->ScriptFault(reg.address, LateOnce(Late()));
+        if (row.readBackLate)
+            transport->ScriptFault(reg.address, LateOnce(Late()));
+
+        EXPECT_NE(link->SetParamIntIfOnline("Gain1A", wanted, true, false), 0) << "no answer in time";
+        EXPECT_EQ(ValueCoder::DecodeField(transport->Register(reg.address), reg.mask, reg.shift), wanted)
+            << "the camera took it";
+        // Nothing is identified again: the write, the proof of step, the read back.
+        std::vector<std::string> frames = FrameTexts(*transport);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front().substr(0, 7), "57 " + std::string(readBack + 3));
+        frames.erase(frames.begin());
+        std::vector<std::string> expected = {ping, readBack};
+        if (row.readBackLate)
+            expected.push_back(ping);
+        EXPECT_EQ(frames, expected);
+        EXPECT_TRUE(host.dialogs.empty()) << "no refusal, no closing advice";
+        ASSERT_EQ(host.appBoxes.size(), 1u);
+        EXPECT_EQ(host.appBoxes[0].text, "Write <Gain1A> param to camera\n no answer");
+        if (row.readBackLate) {
+            EXPECT_FALSE(link->IsKnown("Gain1A"));
+            EXPECT_EQ(link->KnownInt("Gain1A"), std::nullopt);
+        } else {
+            EXPECT_EQ(link->KnownInt("Gain1A"), wanted) << "what the camera holds";
+        }
+        EXPECT_EQ(link->Step(), LinkStep::InStep);
+        EXPECT_EQ(link->m_bLinkAlive, 1);
+        EXPECT_TRUE(link->IsOnline());
+    }
+    // Only a status byte that is no acknowledgement is a refusal.
+    host = RecordingHost{};
+    std::int64_t held = -1;
+    ASSERT_EQ(link->GetParamInt("Gain1A", &held), 0);
+    transport->ScriptFault(reg.address, emu::Fault{emu::FaultKind::Refuse, 0x15, 0x05, 0, 0});
+    EXPECT_NE(link->SetParamIntIfOnline("Gain1A", held ^ 1, true, false), 0);
+    ASSERT_EQ(host.appBoxes.size(), 1u);
+    EXPECT_NE(host.appBoxes[0].text.find("Value higher than maximum"), std::string::npos) << host.appBoxes[0].text;
+    EXPECT_EQ(link->KnownInt("Gain1A"), held) << "a refused write leaves the value as it was";
+}
+
+// Example failure: one "Ping" of the presence check answered after its time-out lost a camera
+// that proved in step at once: offline, its connection gone, so the window identified it and
+// rebuilt every panel. When each "Ping" answers late, an answer to an earlier one was taken for
+// the proving answer, and the proving answer, still on its way, was then read as the next
+// register's value.
+TEST_P(LinkStepTest, APresencePingLeftUnansweredLosesNoCameraThatIsBackInStep)
+{
+    using S = camera::ConnectionState;
+    struct Row {
+        const char* what;
+        std::function<void(LinkStepTest&)> fault;
+        bool kept;
+    };
+    const std::uint16_t pingAddress = 0x600C;
+    const Row rows[] = {
+        {"one Ping late", [&](LinkStepTest& t) { t.transport->ScriptFault(pingAddress, LateOnce(t.Late())); }, true},
+        {"every Ping late", [&](LinkStepTest& t) { t.SetDelay(pingAddress, t.Late()); }, true},
+        {"the camera silent",
+         [&](LinkStepTest& t) {
+             t.transport->SetAddressFault(pingAddress, emu::Fault{emu::FaultKind::Silence, 0, 0, 0, 0});
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        link->ConfigurationLoaded();
+        ASSERT_EQ(link->Connection(), S::Configured);
+        host.lines.clear();
+        transport->ClearFrames();
+        row.fault(*this);
+
+        EXPECT_FALSE(link->WatchPresence()) << "nothing to rebuild";
+        EXPECT_EQ(link->Connection(), row.kept ? S::Configured : S::NoAnswer);
+        EXPECT_EQ(link->m_bLinkAlive, row.kept ? 1 : 0);
+        EXPECT_EQ(link->IsOnline(), row.kept);
+        EXPECT_EQ(link->Step(), row.kept ? LinkStep::InStep : LinkStep::Lost);
+        for (const auto& f : transport->Frames())
+            EXPECT_TRUE(f.bytes.size() == 3 && f.bytes[1] == 0x60 && f.bytes[2] == 0x0C) << "only Ping is asked";
+
+        SetDelay(pingAddress, 0ms);
+        transport->SetAddressFault(pingAddress, emu::Fault{});
+        if (!row.kept) {
+            // The reconnect search finds it once it answers again.
+            for (int tick = 0; tick < 12 && link->Connection() == S::NoAnswer; ++tick)
+                link->WatchPresence();
+            ASSERT_EQ(link->Connection(), S::NotConfigured);
+            link->GoOnline();
+        }
+        ReadAll();
+        ExpectEveryAnswerItsRegisters({});
+        EXPECT_EQ(link->Step(), LinkStep::InStep);
+    }
+}
+
+// Example failure: a library that cannot tell how many bytes wait had its input flushed blind:
+// a second copy of an answer was thrown away uncounted, the link stayed "in step", and a part
+// of it still on its way was read as the next register's answer.
+TEST_P(LinkStepTest, ADoubledAnswerIsCountedAndBringsTheLinkBackInStep)
+{
+    RegisterLink exposure, gain;
+    ASSERT_EQ(GetRegisterLink(*link, "Exposure", exposure), 0);
+    ASSERT_EQ(GetRegisterLink(*link, "Gain1A", gain), 0);
+    if (auto* library = dynamic_cast<LibraryTransport*>(transport.get()))
+        library->emu.FailNext(clser::kGetNumBytesAvail, clser::kErrTimeout);
+    transport->ClearFrames();
+    transport->ScriptFault(exposure.address, emu::Fault{emu::FaultKind::Doubled, 0, 0, 0, 0});
+    std::int64_t v = -1;
+    ASSERT_EQ(link->GetParamInt("Exposure", &v), 0);
+    EXPECT_EQ(v, ValueCoder::DecodeField(transport->Register(exposure.address), exposure.mask, exposure.shift));
+    ASSERT_EQ(link->GetParamInt("Gain1A", &v), 0);
+    EXPECT_EQ(v, ValueCoder::DecodeField(transport->Register(gain.address), gain.mask, gain.shift));
+    char first[16], second[16];
+    std::snprintf(first, sizeof first, "52 %04X", exposure.address);
+    std::snprintf(second, sizeof second, "52 %04X", gain.address);
+    EXPECT_EQ(FrameTexts(*transport), (std::vector<std::string>{first, "52 600C", second}))
+        << "the copy was seen: the camera proved in step before the next frame";
+    EXPECT_EQ(link->Step(), LinkStep::InStep);
 }
 
 /// The registers a random run may read and write: plain registers, no identity, mode, flash,

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace corvel::test;
 
 namespace {
@@ -352,16 +354,22 @@ TEST_F(RegisterProtocolTest, ErrorDialogOutcomes)
 }
 
 // Example failure: a write that never reached the camera answers 0, so the caller takes the
-// value as set; the operator is not told that the session is lost.
+// value as set; or it is shown as a refusal ("no error", the application should be closed) and
+// the camera is identified again although it is in step.
 TEST_F(RegisterProtocolTest, ChannelFailureDuringWriteIsNoSuccess)
 {
     Define("Gain", OrvParam_Int, MakeLink(0x0200, 0xFFF));
     emu.FailNext(clser::kSerialWrite, clser::kErrTimeout);
     EXPECT_EQ(link->SetParamIntIfOnline("Gain", 7, true, false), clser::kErrTimeout);
-    ASSERT_EQ(host.dialogs.size(), 1u);
-    EXPECT_EQ(host.dialogs[0], "Write <Gain> param to camera\n no error [ID=0]\n Application should be closed\n"
-                               " Camera should be reloaded");
-    EXPECT_EQ(host.lines.back(), "\r\nError code = -10004<ffffd8ec>\r\n");
+    EXPECT_TRUE(host.dialogs.empty());
+    ASSERT_EQ(host.appBoxes.size(), 1u);
+    EXPECT_EQ(host.appBoxes[0].text, "Write <Gain> param to camera\n no answer");
+    // Then what the camera holds is read back.
+    const auto error = std::find(host.lines.begin(), host.lines.end(), "\r\nError code = -10004<ffffd8ec>\r\n");
+    ASSERT_NE(error, host.lines.end());
+    ASSERT_NE(std::next(error), host.lines.end());
+    EXPECT_EQ(*std::next(error), "CMD=<520200>");
+    EXPECT_TRUE(link->IsKnown("Gain"));
 
     Silence(0x0200);
     link->SetCheckErrorDisabled(true);

@@ -278,9 +278,10 @@ TEST_F(WorkspaceTest, WriteWorkspaceToCameraStopsAtTheFirstWriteWithoutAnswer)
     emu.UnplugPort(0);
     wait.events.clear();
     link->WriteWorkspaceToCamera();
-    EXPECT_EQ(host.dialogs.size(), 1u) << "one dialog, for the first write";
-    ASSERT_EQ(host.appBoxes.size(), 1u);
-    EXPECT_EQ(host.appBoxes[0].text, "The camera stopped answering at <Gain>: 6 of the 7 workspace parameters were not "
+    EXPECT_TRUE(host.dialogs.empty()) << "a write without an answer is no refusal";
+    ASSERT_EQ(host.appBoxes.size(), 2u);
+    EXPECT_EQ(host.appBoxes[0].text, "Write <Gain> param to camera\n no answer") << "one box, for the first write";
+    EXPECT_EQ(host.appBoxes[1].text, "The camera stopped answering at <Gain>: 6 of the 7 workspace parameters were not "
                                      "written. The camera does not hold the workspace.");
     EXPECT_EQ(wait.events, (std::vector<std::string>{"+Write Registers to Camera. Wait please", "-"}))
         << "the box comes after the wait window";

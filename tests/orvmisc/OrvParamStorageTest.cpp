@@ -46,6 +46,7 @@ class TestStore : public OrvParamStorage {
 public:
     TestStore() : OrvParamStorage(kOwner) {}
     using OrvParamStorage::SetParam;
+    using OrvParamStorage::WriteOutcomeUnknown;
 };
 
 struct RecordingListener : OrvParamListener {
@@ -478,3 +479,62 @@ TEST_F(StoreTest, RecordsWithoutReadCallbackAreKnownAndForgetAllClearsEveryone)
     EXPECT_FALSE(store.IsKnown("Local"));
     EXPECT_FALSE(store.IsKnown("Offset"));
 }
+
+namespace {
+
+// Example failure: a set whose write got no answer kept the value before as the camera's,
+// although the camera may have taken the new one; or a set made inside that write's callback
+// took the mark for itself.
+TEST_F(StoreTest, AWriteWithoutAnAnswerIsReadBack)
+{
+    ReadingListener listener;
+    store.AddParamChangedListener("Gain", &listener);
+    ASSERT_EQ(store.SetParamInt("Gain", 4, false), 0);
+    struct Row {
+        const char* what;
+        int readResult;
+        std::vector<std::string> heard;
+        std::optional<std::int64_t> known;
+    };
+    const Row rows[] = {
+        {"the camera took it", 0, {"known 9"}, 9},
+        {"the read back fails too", -10004, {"unknown 4"}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(store.SetParamInt("Gain", 4, false), 0);
+        listener.heard.clear();
+        hooks.events.clear();
+        hooks.write = [this](_OrvStParam* p) {
+            if (std::string(p->name) == "Offset")
+                return 15;  // refused: an answer, nothing to read back
+            TestStore::WriteOutcomeUnknown();
+            // A set inside the callback (a report, say) keeps its own mark, and leaves this one.
+            store.SetParamInt("Offset", 1, false);
+            return -10004;
+        };
+        const int readResult = row.readResult;
+        hooks.read = [readResult](_OrvStParam* p) {
+            if (readResult == 0)
+                p->value.n = 9;
+            return readResult;
+        };
+        EXPECT_EQ(store.SetParamInt("Gain", 9, true), -10004);
+        EXPECT_EQ(hooks.events, (std::vector<std::string>{"changing Gain 4->9", "write Gain 9", "changing Offset 0->1",
+                                                          "write Offset 1", "read Gain"}));
+        EXPECT_EQ(listener.heard, row.heard);
+        EXPECT_EQ(store.KnownInt("Gain"), row.known);
+        hooks.read = nullptr;
+        hooks.write = nullptr;
+    }
+
+    // A write that failed otherwise (refused) reads nothing back, and a mark left by a write
+    // outside any set is no mark for the next set.
+    TestStore::WriteOutcomeUnknown();
+    hooks.events.clear();
+    hooks.write = [](_OrvStParam*) { return 15; };
+    EXPECT_EQ(store.SetParamInt("Offset", 3, true), 15);
+    EXPECT_EQ(hooks.events, (std::vector<std::string>{"changing Offset 0->3", "write Offset 3"}));
+}
+
+}  // namespace

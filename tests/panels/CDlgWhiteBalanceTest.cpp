@@ -175,7 +175,8 @@ TEST_F(WhiteBalanceTest, ModeChangeReReadsTheCoefficientsOutsideDebugMode)
 
 // Example failure: the camera refuses (or does not answer) a mode change; the panel re-reads
 // the mode but leaves the list on the refused item, so it shows "Auto" with the manual
-// coefficients enabled, or "Manual" with them disabled.
+// coefficients enabled, or "Manual" with them disabled; or, when the mode is not known after
+// all, it shows the mode before as the camera's.
 TEST_F(WhiteBalanceTest, ARefusedModeChangeLeavesTheListAndTheEnablingOnTheCameraMode)
 {
     struct Row {
@@ -183,13 +184,16 @@ TEST_F(WhiteBalanceTest, ARefusedModeChangeLeavesTheListAndTheEnablingOnTheCamer
         std::uint32_t mode;   ///< the camera's
         const char* picked;
         emu::FaultKind fault;
+        bool everyFrame;  ///< else only the write's
         const char* shown;
         bool coefficients;
     };
     const Row rows[] = {
-        {"Auto refused", 3, "Auto", emu::FaultKind::Refuse, "Manual", true},
-        {"Manual refused", 2, "Manual", emu::FaultKind::Refuse, "Auto", false},
-        {"Auto unanswered", 3, "Auto", emu::FaultKind::Silence, "Manual", true},
+        {"Auto refused", 3, "Auto", emu::FaultKind::Refuse, true, "Manual", true},
+        {"Manual refused", 2, "Manual", emu::FaultKind::Refuse, true, "Auto", false},
+        {"Auto unanswered, read back", 3, "Auto", emu::FaultKind::Silence, false, "Manual", true},
+        // Nobody knows the camera's mode: no item, no manual coefficients.
+        {"Auto unanswered, its read back too", 3, "Auto", emu::FaultKind::Silence, true, "", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -197,7 +201,10 @@ TEST_F(WhiteBalanceTest, ARefusedModeChangeLeavesTheListAndTheEnablingOnTheCamer
         ASSERT_NE(Open(kColourSensor, row.mode), nullptr);
         emu::Fault fault;
         fault.kind = row.fault;
-        emu.SetAddressFault(Reg(names::kWBMode).address, fault);
+        if (row.everyFrame)
+            emu.SetAddressFault(Reg(names::kWBMode).address, fault);
+        else
+            emu.ScriptFault(Reg(names::kWBMode).address, fault);
         PickItem(Mode(), row.picked);
         // The list and the enabling follow the camera at once, and stay there.
         EXPECT_EQ(Mode()->currentText(), row.shown);

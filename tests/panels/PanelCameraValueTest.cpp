@@ -261,18 +261,27 @@ TEST_F(PanelCameraValueTest, RefusedWriteLeavesTheCameraValueAndIsSentAgain)
 }
 
 // Example failure: the camera does not answer the write (the answer is lost on the channel),
-// and the panel shows the value as written.
-TEST_F(PanelCameraValueTest, WriteLostOnTheChannelLeavesTheLastValueRead)
+// and the panel shows the value as written, or the value before as the camera's when nobody
+// knows what the camera holds.
+TEST_F(PanelCameraValueTest, WriteLostOnTheChannelShowsWhatTheCameraHolds)
 {
     ASSERT_TRUE(Open(4, 0));
     const QString before = Shown(CDlgGainOffset::IDC_DIGITAL_GAIN);
     emu::Fault silence;
     silence.kind = emu::FaultKind::Silence;
-    emu.SetAddressFault(Reg(go::kDigitalGain).address, silence);
+    // The write is lost; the register read back tells what the camera holds.
+    emu.ScriptFault(Reg(go::kDigitalGain).address, silence);
     TypeOver(CDlgGainOffset::IDC_DIGITAL_GAIN, "2");
     Settle();
     EXPECT_FALSE(WritesTo(go::kDigitalGain).empty()) << "the write left for the camera";
     EXPECT_EQ(Shown(CDlgGainOffset::IDC_DIGITAL_GAIN), before);
+    EXPECT_TRUE(boxes.empty() || boxes == std::vector<std::string>{"Write <DigitalGain> param to camera\n no answer"});
+
+    // The read back is not answered either: no reading.
+    emu.SetAddressFault(Reg(go::kDigitalGain).address, silence);
+    TypeOver(CDlgGainOffset::IDC_DIGITAL_GAIN, "2");
+    Settle();
+    EXPECT_EQ(Shown(CDlgGainOffset::IDC_DIGITAL_GAIN), QString::fromLatin1(COptionDialog::kNoReading));
 
     emu.SetAddressFault(Reg(go::kDigitalGain).address, emu::Fault{});
     window->m_Link.m_bLinkAlive = 1;
@@ -1102,7 +1111,9 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          },
          [this] { EXPECT_NE(Shown(CDlgLensControl::IDC_IRIS_STEP), dashes); }},
         {"Kelmir image: a refused binning change leaves the AOI as it is", 7, 4,
-         {{im::kBinHorzMode, 0}, {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}}, {},
+         {{im::kBinHorzMode, 0}, {im::kHorFrameSizeMin, 16}, {im::kHorFrameSizeMax, 640},
+          {im::kMasterAOIHorOffset, 100}, {im::kMasterAOIWidth, 200}},
+         {},
          [this] {
              Refuse(im::kBinHorzMode);
              Click(CDlgImage::IDC_BIN_H2);
@@ -1141,6 +1152,28 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_TRUE(Control(CDlgGainOffset::kTapIds[1].gain)->isEnabled());
              EXPECT_TRUE(Control(CDlgGainOffset::IDC_LINK_GAIN)->isEnabled());
          }},
+        {"Kelmir image: while the binning is unread the AOI is not editable", 7, 4,
+         {{im::kBinHorzMode, 0}, {im::kBinVertMode, 0}}, {im::kBinHorzMode},
+         [] {},
+         [this] {
+             for (int id : {int(CDlgImage::IDC_BIN_H1), int(CDlgImage::IDC_BIN_H2), int(CDlgImage::IDC_BIN_H4)})
+                 EXPECT_EQ(Shown(id), "clear") << id;
+             EXPECT_FALSE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
+             EXPECT_FALSE(Control(CDlgImage::IDC_MASTER_HOFF)->isEnabled());
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
+             EXPECT_TRUE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
+         }},
+        {"list: a correction switched off over an unread switch and refused shows no choice", 7, 4,
+         {{im::kFFCSelect, 1}, {im::kFFCEnable, 1}}, {im::kFFCEnable},
+         [this] { PickWithKey(CDlgImage::IDC_FFC, Qt::Key_Home); },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kFFCEnable), Frames{WriteOf(im::kFFCEnable, 0)});
+             EXPECT_EQ(Shown(CDlgImage::IDC_FFC), QString());
+             EXPECT_EQ(Field(im::kFFCEnable), 1);
+         },
+         [this] { EXPECT_EQ(ComboValue(CDlgImage::IDC_FFC), 1); }},
         {"gain/offset: a one-time balance whose first write is refused stops", 4, 0,
          {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 1}}, {},
          [this] {
@@ -1276,15 +1309,16 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          }},
         {"main window: a camera temperature the camera refused shows no reading, never 0.0", 7, 0, {}, {},
          [this] {
-             Refuse("Temperature");
+             // The camera and its cooler share a register: the camera's read alone is refused.
+             emu::Fault refuse;
+             refuse.kind = emu::FaultKind::Refuse;
+             emu.ScriptFault(Reg("Temperature").address, refuse);
              window->OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
              Settle();
          },
          [this] {
              const std::string& shown = window->m_CameraInfo.temperature;
-             EXPECT_EQ(shown.rfind(COptionDialog::kNoReading, 0), 0u) << shown;
-             EXPECT_EQ(shown.find("0.0 /"), std::string::npos) << shown;
-             Answer("Temperature");
+             EXPECT_EQ(shown.rfind(std::string(COptionDialog::kNoReading) + " / ", 0), 0u) << shown;
          },
          [this] {
              window->OnTimer(CCorvel_5Dlg::TIMER_TEMPERATURE);
