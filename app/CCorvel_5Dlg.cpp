@@ -145,17 +145,22 @@ CCorvel_5Dlg::~CCorvel_5Dlg()
 {
     m_pTimers->KillAll();
     m_Link.m_ChannelOwner.SetListener(nullptr);
-    // The settings first, so a script that will not stop cannot keep them from the file: the
-    // panels save their places as they close, the scripting console (the last slot) stops its
-    // run as it closes.
+    // The settings first, so a script that will not stop cannot keep them from the files: the
+    // panels save their places as they close, the terminal its own setting, the link the
+    // camera's window settings; only then the scripting console (the last slot) closes and
+    // stops its run.
     lastconfig::Write(lastconfig::kShowDebugInfo, m_bShowDebugInfo);
     lastconfig::Write(lastconfig::kShowPythonPanel, m_bShowPythonPanel);
-    OnDestroy();
+    for (int i = 0; i < kPanelSlots; ++i)
+        if (i != lastconfig::kSlotScripts)
+            m_Slots[i].Close();
     // The link outlives the terminal; it must not reach the window while it closes.
     m_Link.SetMainWindow(nullptr);
+    m_pTerminal.reset();
+    m_Link.SaveGuiSettings(-1);
+    OnDestroy();
     delete m_pWarningDlg;
     m_pWarningDlg = nullptr;
-    m_pTerminal.reset();
     m_Link.Close();
 }
 

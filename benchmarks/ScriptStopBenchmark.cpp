@@ -1,9 +1,11 @@
 // How long a Stop takes to end a script that waits: from the request to the end of the run, for
-// each kind of wait a script uses, in its main part and in a thread it started, on the real
-// clock. The channel read waits on the emulated camera in real time (nothing answers, so each
-// read lasts its full time-out). A script inside a long call into C holds the interpreter: for
-// it the time until the console says that the stop is pending is measured instead. The last
-// case is the program's end with a script that will not stop: the time until it is abandoned.
+// each kind of wait a script uses, in its main part and in a thread it started (by _thread or by
+// threading) while the main part has ended, on the real clock. The channel read waits on the
+// emulated camera in real time (nothing answers, so each read lasts its full time-out). A script
+// inside a long call into C holds the interpreter: for it the time until the console says that
+// the stop is pending is measured instead. The last case is the program's end with a script that
+// will not stop: the time until it is abandoned. Each case runs 8 times, one stop each; the
+// aggregates give the median and the worst ("max").
 #include "camera/CameraLink.h"
 #include "emulator/ClserEmuControl.h"
 #include "tests/camera/LinkedParams.h"
@@ -11,11 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -85,15 +90,20 @@ Bench& TheBench()
     return bench;
 }
 
-std::string WaitScript(const char* setup, const char* wait, bool inThread)
+/// Where the wait runs.
+enum class Place { MainPart, StartNewThread, ThreadingThread };
+
+std::string WaitScript(const char* setup, const char* wait, Place place)
 {
+    const char* start = place == Place::MainPart         ? "wait()\n"
+                        : place == Place::StartNewThread ? "_thread.start_new_thread(wait, ())\n"
+                                                         : "threading.Thread(target=wait).start()\n";
     return std::string("import _thread, os, queue, select, serial, threading, time\n") + setup +
-           "\ndef wait():\n    print('started')\n    while True:\n        " + wait + "\n" +
-           (inThread ? "_thread.start_new_thread(wait, ())\n" : "wait()\n");
+           "\ndef wait():\n    print('started')\n    while True:\n        " + wait + "\n" + start;
 }
 
 /// Seconds from the stop request to the end of the run.
-void StopTime(benchmark::State& state, const char* setup, const char* wait, bool inThread)
+void StopTime(benchmark::State& state, const char* setup, const char* wait, Place place)
 {
     Bench& b = TheBench();
     if (!b.ready) {
@@ -101,7 +111,7 @@ void StopTime(benchmark::State& state, const char* setup, const char* wait, bool
         return;
     }
     for (auto _ : state) {
-        if (!b.Start(WaitScript(setup, wait, inThread))) {
+        if (!b.Start(WaitScript(setup, wait, place))) {
             state.SkipWithError("the script did not start");
             return;
         }
@@ -117,8 +127,8 @@ void StopTime(benchmark::State& state, const char* setup, const char* wait, bool
 }
 
 /// Seconds from the stop request to the console's note that the stop is pending, for a script
-/// inside a 3 s call that holds the interpreter.
-void PendingNoteTime(benchmark::State& state)
+/// inside a call of about 3 s that holds the interpreter (`call` prints "started" first).
+void PendingNoteTime(benchmark::State& state, const char* call)
 {
     Bench& b = TheBench();
     if (!b.ready) {
@@ -126,7 +136,7 @@ void PendingNoteTime(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (!b.Start("import ctypes\nprint('started')\nctypes.PyDLL(None).sleep(3)\n")) {
+        if (!b.Start(std::string("import ctypes, time\n") + call + "\n")) {
             state.SkipWithError("the script did not start");
             return;
         }
@@ -175,30 +185,52 @@ struct Wait {
 };
 
 const Wait kWaits[] = {
-    {"Sleep", "", "time.sleep(30)"},
-    {"EventWait", "ev = threading.Event()", "ev.wait(30)"},
-    {"QueueGet", "q = queue.Queue()", "q.get(timeout=30)"},
+    {"Sleep", "", "time.sleep(20)"},
+    {"EventWait", "ev = threading.Event()", "ev.wait(20)"},
+    {"QueueGet", "q = queue.Queue()", "q.get(timeout=20)"},
+    {"LockAcquireWithTimeOut", "held = threading.Lock(); held.acquire()", "held.acquire(timeout=20)"},
     {"LockAcquire", "held = threading.Lock(); held.acquire()", "held.acquire()"},
-    {"Select", "r, w = os.pipe()", "select.select([r], [], [], 30)"},
+    {"Select", "r, w = os.pipe()", "select.select([r], [], [], 20)"},
     {"ChannelRead", "p = serial.Serial()", "try: p.read(255)\n        except serial.SerialException: pass"},
 };
 
+struct LongCall {
+    const char* name;
+    const char* call;
+};
+
+const LongCall kLongCalls[] = {
+    {"CFunctionOfALibrary", "print('started')\nctypes.PyDLL(None).sleep(3)"},
+    // sum(range(10**10)), sized to about 3 s on this machine.
+    {"SumOfARange", "n = 10**6\nstart = time.perf_counter()\nsum(range(n))\n"
+                    "n = int(n * 3.0 / max(time.perf_counter() - start, 1e-6))\nprint('started')\nsum(range(n))"},
+};
+
+/// One stop per repetition: the aggregates are the median and the worst of them.
+benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b, int times)
+{
+    return b->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(times)
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
 const bool kRegistered = [] {
+    const std::pair<Place, const char*> places[] = {{Place::MainPart, "/InTheMainPart"},
+                                                    {Place::StartNewThread, "/InAThreadOfStartNewThread"},
+                                                    {Place::ThreadingThread, "/InAThreadingThread"}};
     for (const Wait& w : kWaits)
-        for (const bool inThread : {false, true})
-            benchmark::RegisterBenchmark((std::string("BM_StopTime/") + w.name + (inThread ? "/InAThread" : "/InTheMainPart")).c_str(),
-                                         [w, inThread](benchmark::State& s) { StopTime(s, w.setup, w.wait, inThread); })
-                ->UseManualTime()
-                ->Iterations(8)
-                ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_StopPendingNote/CallIntoC", PendingNoteTime)
-        ->UseManualTime()
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ExitAbandonsAScriptThatWillNotStop", AbandonTime)
-        ->UseManualTime()
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
+        for (const auto& [place, placeName] : places)
+            Repeated(benchmark::RegisterBenchmark((std::string("BM_StopTime/") + w.name + placeName).c_str(),
+                                                  [w, place = place](benchmark::State& s) { StopTime(s, w.setup, w.wait, place); }),
+                     8);
+    for (const LongCall& c : kLongCalls)
+        Repeated(benchmark::RegisterBenchmark((std::string("BM_StopPendingNote/") + c.name).c_str(),
+                                              [c](benchmark::State& s) { PendingNoteTime(s, c.call); }),
+                 5);
+    Repeated(benchmark::RegisterBenchmark("BM_ExitAbandonsAScriptThatWillNotStop", AbandonTime), 5);
     return true;
 }();
 

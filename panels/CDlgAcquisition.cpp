@@ -9,6 +9,7 @@
 #include "controls/WindowIds.h"
 #include "panels/AcquisitionTemplate.h"
 #include "panels/PanelNames.h"
+#include "panels/ScaledNumeric.h"
 #include "panels/PanelTemplate.h"
 #include "panels/SliderGroups.h"
 
@@ -168,6 +169,14 @@ bool CDlgAcquisition::OnPreInitDialog()
         m_nFrameTimeEnable = reading ? (*reading != 0 ? 1 : 0) : kCheckNoReading;
         box.Show(reading);
     }), &m_nFrameTimeEnable);
+    const ReadingBinding modes = ReadingBinding::Radio(this, {kRadioFreeRunning, kRadioTriggered, 0}, {0, 1, 0});
+    BindReading(names::kAcquisitionMode, ReadingBinding::Custom([this, modes](const Reading& reading) {
+        if (reading)
+            return;  // a known mode comes with OnParamChanged
+        m_acquisitionMode.reset();
+        modes.Show(reading);
+        UpdateSoftwareTrigger();
+    }), &m_acquisitionMode);
     return true;
 }
 
@@ -176,15 +185,13 @@ void CDlgAcquisition::DoDataExchange(bool save)
     auto* freeRunning = qobject_cast<QRadioButton*>(GetDlgItem(kRadioFreeRunning));
     auto* triggered = qobject_cast<QRadioButton*>(GetDlgItem(kRadioTriggered));
     if (freeRunning && triggered) {
-        if (save) {
-            if (freeRunning->isChecked() || triggered->isChecked())
-                m_nAcqModeRadio = triggered->isChecked() ? 1 : 0;
-        } else if (!m_acqModeRead) {
-            // A mode the camera did not answer checks neither.
+        // The radios show the camera's mode (the operator's click is taken by its handler); a
+        // mode the camera did not answer checks neither.
+        if (!save && !m_acquisitionMode) {
             const int modes[3] = {kRadioFreeRunning, kRadioTriggered, 0};
             SetRadioGroup(this, 0, modes);
-        } else {
-            (m_nAcqModeRadio != 0 ? triggered : freeRunning)->setChecked(true);
+        } else if (!save) {
+            (*m_acquisitionMode != 0 ? triggered : freeRunning)->setChecked(true);
         }
     }
     for (ComboParam& combo : m_combos)
@@ -237,9 +244,7 @@ void CDlgAcquisition::LoadValues()
     auto wide = [](std::optional<int> v) { return v ? std::optional<std::int64_t>(*v) : std::nullopt; };
     for (int i = 0; i < 4; ++i)
         m_combos[i].SetRead(wide(Read(m_combos[i].m_pszName)));
-    const std::optional<int> mode = Read(names::kAcquisitionMode);
-    m_acqModeRead = mode.has_value();
-    m_nAcquisitionMode = mode.value_or(0);
+    m_acquisitionMode = Read(names::kAcquisitionMode);
     m_combos[kStrobeEnableCombo].SetRead(wide(Read(names::kTrStrobeEnable)));
     m_combos[kExposureModeCombo].SetRead(wide(Read(names::kExposureMode)));
     m_combos[kWdrCombo].SetRead(wide(Read(names::kWDRMode)));
@@ -247,8 +252,7 @@ void CDlgAcquisition::LoadValues()
         ComboParam& weight = m_combos[kKneeWeightCombo + knee];
         weight.SetRead(wide(Read(weight.m_pszName)));
         const std::optional<int> position = Read(kKneePositionNames[knee]);
-        m_kneeRead[knee] = position.has_value();
-        m_kneePosition[knee] = position.value_or(0);
+        m_kneePosition[knee] = position;
     }
     m_combos[kTdiCombo].SetRead(wide(Read(names::kTDIMode)));
     m_exposure = acq::RefreshExposureRange(ExposureLimitsNow(true));
@@ -295,7 +299,6 @@ bool CDlgAcquisition::RefreshFromStorage()
         return true;
     LoadValues();
 
-    m_nAcqModeRadio = m_nAcquisitionMode != 0 ? 1 : 0;
     ListenTo(names::kAcquisitionMode);
     for (int i = 0; i < 4; ++i) {
         FillCombo(i);
@@ -375,15 +378,17 @@ void CDlgAcquisition::UpdateKneePosition(int knee)
         const QRect popup(placeholder.x() + placeholder.width() + 2, placeholder.y(), kKneePopupWidth,
                           placeholder.height());
         numeric->Init(kNumericStyle, this, static_cast<double>(record.min.n), static_cast<double>(record.max.n),
-                      m_kneePosition[knee], acq::ToControlInt(record.max.n), true, nullptr, &popup);
+                      static_cast<double>(m_kneePosition[knee].value_or(0)), acq::ToControlInt(record.max.n), true,
+                      nullptr, &popup);
         // Only committed values are reported (1001).
         numeric->liveNotify = false;
         m_kneeReady[knee] = true;
     } else {
-        numeric->SetValue(m_kneePosition[knee]);
+        numeric->SetValue(static_cast<double>(m_kneePosition[knee].value_or(0)));
     }
-    if (!m_kneeRead[knee])
+    if (!m_kneePosition[knee])
         numeric->ShowNoReading();
+    BindReading(name, scaled_numeric::UnreadBinding(numeric, m_kneePosition[knee]), numeric);
     ListenTo(name);
 }
 
@@ -409,7 +414,7 @@ void CDlgAcquisition::RefreshLiveValues()
 {
     if (!m_pStorage)
         return;
-    const bool triggered = m_nAcquisitionMode == 1;
+    const bool triggered = m_acquisitionMode == 1;
     const acq::ExposureRange range = acq::LiveExposureRange(ExposureLimitsNow(!triggered), triggered);
     if (range != m_exposure)
         SetExposureRange(range.min, range.max);
@@ -419,9 +424,12 @@ void CDlgAcquisition::RefreshLiveValues()
 
 void CDlgAcquisition::UpdateSoftwareTrigger()
 {
+    // A mode nobody read enables the button only where any mode does (debug mode).
     if (QWidget* button = GetDlgItem(kSoftwareTrigger))
-        button->setEnabled(
-            acq::SoftwareTriggerEnabled(m_bDebugMode, m_combos[kTriggerTypeCombo].m_nValue, m_nAcquisitionMode));
+        button->setEnabled(m_acquisitionMode ? acq::SoftwareTriggerEnabled(m_bDebugMode,
+                                                                           m_combos[kTriggerTypeCombo].m_nValue,
+                                                                           static_cast<int>(*m_acquisitionMode))
+                                             : m_bDebugMode);
 }
 
 void CDlgAcquisition::UpdateKnees()
@@ -504,8 +512,8 @@ bool CDlgAcquisition::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
             if (!m_knees[knee] || static_cast<unsigned>(kKneePositionIds[knee]) != id)
                 continue;
             const int value = static_cast<int>(std::trunc(m_knees[knee]->value));
-            if (value != m_kneePosition[knee] || !m_kneeRead[knee]) {
-                m_kneeRead[knee] = true;
+            // Over no reading any value is written, also the old placeholder.
+            if (m_kneePosition[knee] != value) {
                 m_kneePosition[knee] = value;
                 WriteParamInt(kKneePositionNames[knee], value);
             }
@@ -563,8 +571,7 @@ void CDlgAcquisition::OnAcquisitionModeClicked(int mode)
     if (m_bActivating)
         return;
     UpdateData(true);
-    m_nAcquisitionMode = mode;
-    m_acqModeRead = true;
+    m_acquisitionMode = mode;
     WriteParamInt(names::kAcquisitionMode, mode);
     UpdateSoftwareTrigger();
 }
@@ -624,9 +631,7 @@ void CDlgAcquisition::OnParamChanged(const _OrvStParam* param)
             return;
         }
     } else if (SameName(name, names::kAcquisitionMode)) {
-        m_nAcquisitionMode = value;
-        m_acqModeRead = true;
-        m_nAcqModeRadio = value != 0 ? 1 : 0;
+        m_acquisitionMode = value;
         UpdateSoftwareTrigger();
     } else if ((group = groupIn(0, kStrobeDurationGroup - 1)) >= 0) {
         m_groups[group].SetValue(value, false);
@@ -654,8 +659,7 @@ void CDlgAcquisition::OnParamChanged(const _OrvStParam* param)
     for (int knee = 0; knee < 2; ++knee) {
         if (SameName(name, m_combos[kKneeWeightCombo + knee].m_pszName))
             m_combos[kKneeWeightCombo + knee].OnValueChanged(value);
-        if (SameName(name, kKneePositionNames[knee]) && (value != m_kneePosition[knee] || !m_kneeRead[knee])) {
-            m_kneeRead[knee] = true;
+        if (SameName(name, kKneePositionNames[knee]) && m_kneePosition[knee] != value) {
             m_kneePosition[knee] = value;
             if (m_knees[knee])
                 m_knees[knee]->SetValue(value);

@@ -44,11 +44,8 @@ public:
     static constexpr int kComboCount = 10;
     std::array<ComboParam, kComboCount> m_combos;
 
-    std::array<int, 2> m_kneePosition{};
-    std::array<bool, 2> m_kneeRead{};  ///< the camera answered the knee position
-    bool m_acqModeRead = true;         ///< the camera answered the acquisition mode
-    int m_nAcqModeRadio = 0;      ///< 0 free running, 1 triggered
-    int m_nAcquisitionMode = 1;   ///< the camera's AcquisitionMode as the panel knows it
+    std::array<Reading, 2> m_kneePosition{};  ///< the camera's knee positions; nothing while unknown
+    Reading m_acquisitionMode = 1;  ///< the camera's AcquisitionMode as the panel knows it; nothing while unknown
     int m_nFrameTimeEnable = 0;   ///< the long-integration check box
     acq::ExposureRange m_exposure;  ///< the range the exposure group is held in
     /// The camera's exposure is known (read, notified, or set by the operator): one it did not

@@ -1174,6 +1174,24 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Field(im::kFFCEnable), 1);
          },
          [this] { EXPECT_EQ(ComboValue(CDlgImage::IDC_FFC), 1); }},
+        {"radio group: an acquisition mode clicked over no reading and refused checks nothing", 4, 2,
+         {{"AcquisitionMode", 0}}, {"AcquisitionMode"},
+         [this] { Click(1022); },
+         [this] {
+             EXPECT_EQ(WritesTo("AcquisitionMode"), Frames{WriteOf("AcquisitionMode", 1)});
+             EXPECT_EQ(Shown(1021), "clear");
+             EXPECT_EQ(Shown(1022), "clear");
+             EXPECT_EQ(Field("AcquisitionMode"), 0);
+         },
+         [this] { EXPECT_EQ(Shown(1021), "checked"); }},
+        {"numeric control: a knee position typed over no reading and refused shows no reading", 4, 2,
+         {{"WDRMode", 2}, {"Knee1Position", 40}}, {"Knee1Position"},
+         [this] { TypeOver(1682, "50"); },
+         [this] {
+             EXPECT_EQ(WritesTo("Knee1Position").size(), 1u);
+             EXPECT_EQ(Shown(1682), dashes);
+         },
+         [this] { EXPECT_EQ(Shown(1682), "40"); }},
         {"gain/offset: a one-time balance whose first write is refused stops", 4, 0,
          {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 1}}, {},
          [this] {

@@ -6,6 +6,8 @@
 
 #include "app/CAboutDlg.h"
 
+#include "camera/CParamsMap.h"
+
 #include "controls/CUpDownCtrl.h"
 #include "controls/DlgItem.h"
 #include "controls/FileDialog.h"
@@ -830,17 +832,23 @@ class ScriptPanelEndTest : public ScriptPanelTest, public ::testing::WithParamIn
 TEST_P(ScriptPanelEndTest, SavesTheSettingsThenLeavesAScriptThatWillNotStop)
 {
     const std::filesystem::path copy = dir / "settings-at-stop.ini";
-    const std::string path = Script("stubborn.py",
-                                    "import ctypes, shutil, time\n"
-                                    "print('started')\n"
-                                    "try:\n"
-                                    "    while True:\n"
-                                    "        time.sleep(0.05)\n"
-                                    "except KeyboardInterrupt:\n"
-                                    "    shutil.copy(r'" + (dir / "Corvel.ini").string() + "', r'" + copy.string() + "')\n"
-                                    "    ctypes.PyDLL(None).sleep(8)\n");  // holds the interpreter
-    CDlgRunPythonScript* panel = OpenScripts((path + "\n").c_str());
+    const std::filesystem::path guiCopy = dir / "window-settings-at-stop.gui";
+    CDlgRunPythonScript* panel = OpenScripts(((dir / "scripts" / "stubborn.py").string() + "\n").c_str());
     ASSERT_NE(panel, nullptr);
+    // The camera's window settings of this run, which the link keeps in a file of their own.
+    const std::filesystem::path gui =
+        window->m_Link.DataFolder() / GuiSettingsFileName(window->m_Link.m_strSettingsKey, -1);
+    std::filesystem::remove(gui);
+    Script("stubborn.py", "import ctypes, os, shutil, time\n"
+                          "print('started')\n"
+                          "try:\n"
+                          "    while True:\n"
+                          "        time.sleep(0.05)\n"
+                          "except KeyboardInterrupt:\n"
+                          "    shutil.copy(r'" + (dir / "Corvel.ini").string() + "', r'" + copy.string() + "')\n"
+                          "    if os.path.exists(r'" + gui.string() + "'):\n"
+                          "        shutil.copy(r'" + gui.string() + "', r'" + guiCopy.string() + "')\n"
+                          "    ctypes.PyDLL(None).sleep(8)\n");  // holds the interpreter
     COptionDialog* gainPanel = ShownPanel(0);
     ASSERT_NE(gainPanel, nullptr);
     DoubleClickRow(panel, 0);
@@ -860,6 +868,9 @@ TEST_P(ScriptPanelEndTest, SavesTheSettingsThenLeavesAScriptThatWillNotStop)
     EXPECT_NE(ReadText(dir / "Corvel.ini").find(place), std::string::npos);
     ASSERT_TRUE(std::filesystem::exists(copy)) << "the stop never reached the script";
     EXPECT_NE(ReadText(copy).find(place), std::string::npos) << "the stop came before the settings were saved";
+    ASSERT_TRUE(std::filesystem::exists(guiCopy)) << "the stop came before the camera's window settings were saved";
+    EXPECT_EQ(ReadText(guiCopy), ReadText(gui));
+    EXPECT_FALSE(ReadText(gui).empty());
     // The script left behind ends with its call; the interpreter serves the next console.
     EXPECT_TRUE(script::PythonHost::Instance().WaitIdle(std::chrono::milliseconds(kJobTimeoutMs)));
 }

@@ -472,6 +472,7 @@ TEST_P(StopReachesTheWait, AndTheRunEnds)
     std::string seen;
     ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
     EXPECT_FALSE(host.WaitIdle(200ms)) << "the run ended before its wait";
+    EXPECT_EQ(link->m_ChannelOwner.Holder(), ChannelUser::Script) << "the run gave up the channel before its wait";
     host.RequestStop();
     ASSERT_TRUE(host.WaitIdle(kStopReach)) << seen;
     EXPECT_EQ(host.LastResult(), JobResult::Stopped);
@@ -506,16 +507,18 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "InAThread" : "InTheMainPart");
     });
 
+struct LongCallCase {
+    const char* name;
+    const char* call;  ///< one call into C that holds the interpreter for about 3 s
+};
+
+class StopDuringALongCall : public ScriptOnCamera, public ::testing::WithParamInterface<LongCallCase> {};
+
 // Example failure: a stop that cannot reach a script inside a long C call (it holds the
 // interpreter) shows nothing at all, so the operator presses Stop again and again.
-TEST_F(ScriptOnCamera, StopDuringALongCallIsToldPendingAndTakesEffectAfterIt)
+TEST_P(StopDuringALongCall, IsToldPendingAndTakesEffectAfterIt)
 {
-    scripts.Write("busy.py",
-                  "import ctypes\n"
-                  "libc = ctypes.PyDLL(None)\n"  // calls keep the interpreter's lock
-                  "print('started')\n"
-                  "libc.sleep(3)\n"
-                  "print('not reached')\n");
+    scripts.Write("busy.py", std::string("import ctypes, time\n") + GetParam().call + "\nprint('not reached')\n");
     ASSERT_TRUE(host.RunFile(scripts / "busy.py"));
     std::string seen;
     ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
@@ -530,6 +533,69 @@ TEST_F(ScriptOnCamera, StopDuringALongCallIsToldPendingAndTakesEffectAfterIt)
     EXPECT_EQ(out, std::string("started\n\nThe stop is pending: the script is inside a call that holds the interpreter "
                                "(a long computation in C). It stops when that call returns.\n\nThe script was stopped\n"));
     EXPECT_TRUE(link->m_ChannelOwner.IsFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopDuringALongCall,
+    ::testing::Values(LongCallCase{"CFunctionOfALibrary",
+                                   "libc = ctypes.PyDLL(None)\n"  // its calls keep the interpreter's lock
+                                   "print('started')\n"
+                                   "libc.sleep(3)"},
+                      // sum(range(10**10)) as an operator would write it, sized to about 3 s here.
+                      LongCallCase{"SumOfARange",
+                                   "n = 10**6\n"
+                                   "start = time.perf_counter()\n"
+                                   "sum(range(n))\n"
+                                   "n = int(n * 3.0 / max(time.perf_counter() - start, 1e-6))\n"
+                                   "print('started')\n"
+                                   "sum(range(n))"}),
+    [](const ::testing::TestParamInfo<LongCallCase>& info) { return std::string(info.param.name); });
+
+// Example failure: the program's end waits for a script that catches the stop and then sits in
+// a call that holds the interpreter, or the script left behind keeps the camera channel, so no
+// one else reaches the camera until its call returns.
+TEST_F(ScriptOnCamera, AScriptThatWillNotStopIsAbandonedWithTheChannel)
+{
+    emu.SetRegister(0x6200, 0xCAFE0001);
+    scripts.Write("stubborn.py",
+                  "import ctypes, serial, time\n"
+                  "p = serial.Serial()\n"
+                  "print('started')\n"
+                  "try:\n"
+                  "    while True:\n"
+                  "        time.sleep(0.05)\n"
+                  "except KeyboardInterrupt:\n"
+                  "    pass\n"
+                  "ctypes.PyDLL(None).sleep(4)\n"
+                  "p.write(b'W\\x62\\x00\\x00\\x00\\x00\\x00')\n");
+    ASSERT_TRUE(host.RunFile(scripts / "stubborn.py"));
+    std::string seen;
+    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    EXPECT_EQ(link->m_ChannelOwner.Holder(), ChannelUser::Script);
+    EXPECT_FALSE(host.StopOrAbandon(PythonHost::kExitStopBudget));
+    EXPECT_TRUE(host.Running()) << "the script is inside its call";
+    EXPECT_TRUE(link->m_ChannelOwner.IsFree());
+    EXPECT_FALSE(host.RunLine("print('meanwhile')")) << "a job while the abandoned one runs";
+    // Another user reaches the camera while the script is left behind.
+    std::uint8_t bytes[4] = {};
+    EXPECT_EQ(link->ReadRegisterBytes(0x6200, bytes), 0);
+    EXPECT_EQ(bytes[0], 0xCA);
+    // The script ends once its call returns; it sent nothing.
+    ASSERT_TRUE(host.WaitIdle(kJobTimeout));
+    EXPECT_EQ(host.LastResult(), JobResult::Stopped);
+    EXPECT_NE((seen + host.TakeOutput(false)).find("\nThe script did not stop; it is left behind without the camera "
+                                                  "channel.\n"),
+              std::string::npos);
+    // Only the other user's read (after the link's check that the camera is in step).
+    const std::vector<Bytes> frames = Frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), ReadFrame(0x6200));
+    for (const Bytes& frame : frames)
+        EXPECT_NE(frame.front(), 'W');
+    EXPECT_EQ(emu.Register(0x6200), 0xCAFE0001u);
+    // The next console gives its link again.
+    host.SetCameraLink(link.get());
+    EXPECT_EQ(Send("import serial\np = serial.Serial()\np.write(b'R\\x62\\x00')\nprint(p.read(5).hex())"), "06cafe0001\n");
 }
 
 // Example failure: each job starting with an empty namespace, so a Send's variable is unknown
