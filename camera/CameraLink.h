@@ -579,6 +579,9 @@ private:
     bool CloseWorkspaceModes(rgs::ModeState& modes, bool afterFailure);
     /// A message box of the main window (none without one).
     void ShowLinkMessage(const std::string& text);
+    /// Reads the parameter from the camera, so the store holds what the camera holds (known),
+    /// or nothing known when that read fails.
+    void ReadBack(const _OrvStParam& param);
 
     /// A read of a parameter that failed while the registers were collected.
     struct FailedRead {

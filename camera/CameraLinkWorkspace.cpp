@@ -275,7 +275,12 @@ void CCameraLink::WriteWorkspaceToCamera()
             workspace.push_back(&param);
     }
     for (std::size_t i = 0; i < workspace.size(); ++i) {
-        if (SetParamToCamera(workspace[i]) >= 0 || m_bLinkAlive)
+        const std::uint64_t unansweredBefore = m_nUnanswered;
+        const int result = SetParamToCamera(workspace[i]);
+        // A write without an answer to a camera back in step: what it holds is read back.
+        if (m_nUnanswered != unansweredBefore && m_bLinkAlive && m_Step == LinkStep::InStep)
+            ReadBack(*workspace[i]);
+        if (result >= 0 || m_bLinkAlive)
             continue;
         const std::size_t left = workspace.size() - i;
         LinkLog(kWriteMethod, "<%s> got no answer: %zu workspace parameter(s) not written", workspace[i]->name, left);
@@ -284,6 +289,19 @@ void CCameraLink::WriteWorkspaceToCamera()
                                    "written. The camera does not hold the workspace.",
                                    workspace[i]->name, left, workspace.size(), left == 1 ? "was" : "were"));
         return;
+    }
+}
+
+void CCameraLink::ReadBack(const _OrvStParam& param)
+{
+    std::int64_t n = 0;
+    bool b = false;
+    double d = 0;
+    switch (param.type) {
+    case OrvParam_Int: GetParamInt(param.name, &n); break;
+    case OrvParam_Bool: GetParamBool(param.name, &b); break;
+    case OrvParam_Float: GetParamFloat(param.name, &d); break;
+    default: ForgetReading(param.name); break;
     }
 }
 

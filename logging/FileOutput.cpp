@@ -241,6 +241,11 @@ void FileOutput::EndTornLine(off_t size)
     (void)!::write(fd_, odd ? ending : ending + 1, odd ? 5 : 4);
 }
 
+bool FileOutput::CheckDue() const
+{
+    return lock_->SharedNotes().abandoned != abandonedSeen_ || CoarseNow() >= nextCheck_;
+}
+
 void FileOutput::CheckFileUnderLock()
 {
     // A writer that died while holding the write lock may have left a torn line in this file.
@@ -361,11 +366,6 @@ int FileOutput::Write(std::u16string_view line, const _OwnLogRecord& record)
     if (!lock_)
         return -1;
 
-    // The text and its line end go to the file in one call, so a reader never sees half a line.
-    bytes_.clear();
-    bytes_.reserve((line.size() + 2) * 2);
-    AppendUtf16Le(bytes_, line);
-
     WriteLockGuard guard(*lock_, Settings().timeout);
     if (!guard.Locked()) {
         Lose(kLockTimedOut, true);
@@ -388,16 +388,39 @@ int FileOutput::Write(std::u16string_view line, const _OwnLogRecord& record)
             return 0;
         }
     }
-    CheckFileUnderLock();
-    if (fd_ < 0) {
-        Lose(lostError_);
-        return 0;
+    if (CheckDue()) {
+        CheckFileUnderLock();
+        if (fd_ < 0) {
+            Lose(lostError_);
+            return 0;
+        }
     }
-    // The note and the record go in together or not at all.
+    // The text and its line end go to the file in one call, so a reader never sees half a line;
+    // the note and the record go in together or not at all.
     const bool noted = lost_ > 0;
-    if (noted)
-        PrependLossNote(record);
-    if (const int error = WriteAll(bytes_.data(), bytes_.size())) {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    if (noted || std::endian::native != std::endian::little) {
+        bytes_.clear();
+        AppendUtf16Le(bytes_, line);
+        if (noted)
+            PrependLossNote(record);
+        data = bytes_.data();
+        size = bytes_.size();
+    } else {
+        // The line's units are its bytes in the file: copied as they are, with no checks of a
+        // string's room per piece.
+        const std::size_t text = line.size() * sizeof(char16_t);
+        size = text + sizeof kLineEnd;
+        if (lineRoom_ < size) {
+            lineBytes_ = std::make_unique_for_overwrite<char[]>(size);
+            lineRoom_ = size;
+        }
+        std::memcpy(lineBytes_.get(), line.data(), text);
+        std::memcpy(lineBytes_.get() + text, kLineEnd, sizeof kLineEnd);
+        data = lineBytes_.get();
+    }
+    if (const int error = WriteAll(data, size)) {
         Lose(error);
         return 0;
     }

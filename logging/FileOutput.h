@@ -76,6 +76,9 @@ private:
     /// Under the write lock before a record: ends a torn line after a writer died holding the
     /// lock, and now and then makes the file again if it was removed while open.
     void CheckFileUnderLock();
+    /// Whether CheckFileUnderLock has anything to look at: a writer died since the last look,
+    /// or the time for the next look for a removal has come. Read at every record.
+    bool CheckDue() const;
     void Report(const std::wstring& text);
     /// Counts a lost record; lockTimedOut: another writer kept the write lock (error is then the
     /// code the note carries), otherwise error is the system's error number.
@@ -93,7 +96,9 @@ private:
     int day_ = 0, year_ = 0, month_ = 0;
     bool recreate_ = true;
     bool dated_ = true;
-    std::string bytes_;  // the line being written, reused from record to record
+    std::string bytes_;  // a line with a loss note before it (or in the other byte order), reused
+    std::unique_ptr<char[]> lineBytes_;  // a line and its end, reused from record to record
+    std::size_t lineRoom_ = 0;
     std::uint64_t lost_ = 0;
     int lostError_ = 0;  // why the last one was lost
     bool lostToLock_ = false;  // the last one was lost to the write lock's time-out

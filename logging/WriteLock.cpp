@@ -97,7 +97,7 @@ std::filesystem::path WriteLock::FilePath(const std::string& name, const std::fi
 }
 
 WriteLock::WriteLock(const std::string& name, const std::filesystem::path& folder)
-    : shared_(OpenShared(FilePath(name, folder)))
+    : shared_(OpenShared(FilePath(name, folder))), notes_(shared_ ? &shared_->notes : nullptr)
 {
 }
 
@@ -136,8 +136,6 @@ bool WriteLock::Lock(std::chrono::milliseconds timeout)
     }
     return result == 0;
 }
-
-WriteLock::Notes& WriteLock::SharedNotes() { return shared_->notes; }
 
 void WriteLock::Unlock()
 {

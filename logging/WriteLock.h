@@ -44,12 +44,13 @@ public:
         std::int64_t copiedUpTo;
     };
     /// Only on an open lock, and only while it is held.
-    Notes& SharedNotes();
+    Notes& SharedNotes() { return *notes_; }
 
     struct Shared;
 
 private:
     Shared* shared_ = nullptr;
+    Notes* notes_ = nullptr;  // in the shared mapping
 };
 
 /// Holds a WriteLock for a scope; `Locked()` tells whether it was taken in time.

@@ -74,6 +74,19 @@ bool CDlgImageKelmir::OnPreInitDialog()
     m_dpcThreshold.m_nMinLabelId = IDC_DPC_MIN;
     m_dpcThreshold.m_nMaxLabelId = IDC_DPC_MAX;
     m_dpcThreshold.m_hParent = this;
+    // A table switch that became unknown: whether its table is in use, the camera did not say.
+    for (const bool ffc : {true, false}) {
+        Reading& enable = ffc ? m_ffcEnable : m_lutEnable;
+        BindReading(ffc ? names::kFFCEnable : names::kLUTEnable,
+                    ReadingBinding::Custom([this, ffc, &enable](const Reading& reading) {
+                        if (reading)
+                            return;  // a known switch comes with OnParamChanged
+                        enable.reset();
+                        m_corrections[ffc ? FFCSelect : LUTSelect].m_nIndex = -1;
+                        UpdateData(false);
+                    }),
+                    &enable);
+    }
     return true;
 }
 
@@ -96,12 +109,8 @@ void CDlgImageKelmir::ReloadValues()
     m_nMirror = mirror ? (*mirror != 0 ? 1 : 0) : kCheckNoReading;
     for (ComboParam& combo : m_corrections)
         combo.SetRead(Read(combo.m_pszName));
-    const std::optional<int> ffc = Read(names::kFFCEnable);
-    const std::optional<int> lut = Read(names::kLUTEnable);
-    m_ffcEnableRead = ffc.has_value();
-    m_lutEnableRead = lut.has_value();
-    m_nFFCEnable = ffc.value_or(0);
-    m_nLUTEnable = lut.value_or(0);
+    m_ffcEnable = Read(names::kFFCEnable);
+    m_lutEnable = Read(names::kLUTEnable);
     m_testMode.SetRead(Read(names::kTestMode));
 }
 
@@ -159,13 +168,13 @@ void CDlgImageKelmir::RefreshKelmirCorrections()
     ListenTo(names::kLUTEnable);
     // A table shown "off" only when the camera said its switch is off; an unanswered switch
     // shows no choice.
-    if (!m_ffcEnableRead)
+    if (!m_ffcEnable)
         m_corrections[FFCSelect].m_nIndex = -1;
-    else if (m_nFFCEnable == 0)
+    else if (*m_ffcEnable == 0)
         m_corrections[FFCSelect].m_nIndex = 0;
-    if (!m_lutEnableRead)
+    if (!m_lutEnable)
         m_corrections[LUTSelect].m_nIndex = -1;
-    else if (m_nLUTEnable == 0)
+    else if (*m_lutEnable == 0)
         m_corrections[LUTSelect].m_nIndex = 0;
 }
 
@@ -330,15 +339,15 @@ void CDlgImageKelmir::SetThresholdParam(int index, int value)
 
 void CDlgImageKelmir::OnBnClickedFFCEnable()
 {
-    WriteCoupledSelect(m_corrections[FFCSelect], names::kFFCEnable, m_nFFCEnable);
+    WriteCoupledSelect(m_corrections[FFCSelect], names::kFFCEnable, m_ffcEnable);
 }
 
 void CDlgImageKelmir::OnBnClickedLUTEnable()
 {
-    WriteCoupledSelect(m_corrections[LUTSelect], names::kLUTEnable, m_nLUTEnable);
+    WriteCoupledSelect(m_corrections[LUTSelect], names::kLUTEnable, m_lutEnable);
 }
 
-void CDlgImageKelmir::WriteCoupledSelect(ComboParam& select, const char* enableName, int& enable)
+void CDlgImageKelmir::WriteCoupledSelect(ComboParam& select, const char* enableName, Reading& enable)
 {
     UpdateData(true);
     if (select.m_nIndex > 0) {
@@ -354,7 +363,7 @@ void CDlgImageKelmir::WriteCoupledSelect(ComboParam& select, const char* enableN
         // "Off": the table stays selected in the camera, only its use ends.
         enable = 0;
     }
-    WriteParamInt(enableName, enable);
+    WriteParamInt(enableName, *enable);
 }
 
 void CDlgImageKelmir::ShowCoupledSelect(ComboParam& select, int enable)
@@ -516,8 +525,8 @@ void CDlgImageKelmir::OnParamChanged(const _OrvStParam* param)
         ComboParam& select = m_corrections[ffc ? FFCSelect : LUTSelect];
         select.m_nValue = value;
         select.m_bRead = true;
-        if (ffc ? m_ffcEnableRead : m_lutEnableRead)
-            ShowCoupledSelect(select, ffc ? m_nFFCEnable : m_nLUTEnable);
+        if (const Reading& enable = ffc ? m_ffcEnable : m_lutEnable)
+            ShowCoupledSelect(select, static_cast<int>(*enable));
         else
             select.m_nIndex = -1;  // in use or not, the camera did not say
         UpdateData(false);
@@ -525,8 +534,7 @@ void CDlgImageKelmir::OnParamChanged(const _OrvStParam* param)
     }
     if (Is(param, names::kFFCEnable) || Is(param, names::kLUTEnable)) {
         const bool ffc = Is(param, names::kFFCEnable);
-        (ffc ? m_nFFCEnable : m_nLUTEnable) = value;
-        (ffc ? m_ffcEnableRead : m_lutEnableRead) = true;
+        (ffc ? m_ffcEnable : m_lutEnable) = value;
         ShowCoupledSelect(m_corrections[ffc ? FFCSelect : LUTSelect], value);
         UpdateData(false);
         return;

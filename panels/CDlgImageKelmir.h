@@ -79,10 +79,7 @@ protected:
     void LayoutAOI();
 
     std::array<ComboParam, CorrectionCount> m_corrections;
-    int m_nFFCEnable = 0;
-    bool m_ffcEnableRead = true;  ///< the camera answered the FFC switch at the last read
-    bool m_lutEnableRead = true;  ///< the camera answered the LUT switch at the last read
-    int m_nLUTEnable = 0;
+    Reading m_ffcEnable, m_lutEnable;  ///< the camera's FFC and LUT switches; nothing while unknown
     CSliderEditSpin m_dpcThreshold;
 
 private:
@@ -92,7 +89,7 @@ private:
     void ResetAxisAOI(bool horizontal);
     /// The select combo's pick sets its enable: item 0 ("Off") clears it, any other item
     /// writes the select and sets it.
-    void WriteCoupledSelect(ComboParam& select, const char* enableName, int& enable);
+    void WriteCoupledSelect(ComboParam& select, const char* enableName, Reading& enable);
     /// A notified enable (or select, with the enable unchanged) shows the select's item, or
     /// item 0 while the enable is 0.
     void ShowCoupledSelect(ComboParam& select, int enable);

@@ -386,6 +386,27 @@ TEST_P(LinkStepTest, AWriteLeftUnansweredIsReadBackAndNotShownAsARefusal)
     EXPECT_EQ(link->KnownInt("Gain1A"), held) << "a refused write leaves the value as it was";
 }
 
+// Example failure: Write Registers sent the store's value, the camera let that frame go
+// unanswered (and dropped it), and the store went on calling its own value the camera's.
+TEST_P(LinkStepTest, WriteRegistersReadsBackAWriteLeftUnanswered)
+{
+    RegisterLink reg;
+    ASSERT_EQ(GetRegisterLink(*link, "Gain1A", reg), 0);
+    ASSERT_TRUE(reg.ws);
+    // The store holds what the camera holds, so the write sends it back as it is.
+    ReadAll();
+    // The camera changed it meanwhile (a raw frame, a space loaded): the store does not know.
+    const std::uint32_t other = reg.mask & ~transport->Register(reg.address);
+    transport->SetRegister(reg.address, other);
+    transport->ScriptFault(reg.address, emu::Fault{emu::FaultKind::Silence, 0, 0, 0, 0});
+    link->WriteWorkspaceToCamera();
+    EXPECT_EQ(transport->Register(reg.address), other) << "the write was lost";
+    EXPECT_EQ(link->KnownInt("Gain1A"), ValueCoder::DecodeField(other, reg.mask, reg.shift))
+        << "the store holds what the camera holds";
+    EXPECT_EQ(link->Step(), LinkStep::InStep);
+    EXPECT_TRUE(host.dialogs.empty());
+}
+
 // Example failure: one "Ping" of the presence check answered after its time-out lost a camera
 // that proved in step at once: offline, its connection gone, so the window identified it and
 // rebuilt every panel. When each "Ping" answers late, an answer to an earlier one was taken for

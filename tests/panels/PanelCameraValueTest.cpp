@@ -1165,6 +1165,15 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgImage::IDC_BIN_H1), "checked");
              EXPECT_TRUE(Control(CDlgImage::IDC_MASTER_WIDTH)->isEnabled());
          }},
+        {"list: a correction switched off over an unread switch and refused shows no choice", 7, 4,
+         {{im::kFFCSelect, 1}, {im::kFFCEnable, 1}}, {im::kFFCEnable},
+         [this] { PickWithKey(CDlgImage::IDC_FFC, Qt::Key_Home); },
+         [this] {
+             EXPECT_EQ(WritesTo(im::kFFCEnable), Frames{WriteOf(im::kFFCEnable, 0)});
+             EXPECT_EQ(Shown(CDlgImage::IDC_FFC), QString());
+             EXPECT_EQ(Field(im::kFFCEnable), 1);
+         },
+         [this] { EXPECT_EQ(ComboValue(CDlgImage::IDC_FFC), 1); }},
         {"gain/offset: a one-time balance whose first write is refused stops", 4, 0,
          {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 1}}, {},
          [this] {
