@@ -6,6 +6,7 @@
 
 #include "camera/CameraLink.h"
 #include "camera/LinkLog.h"
+#include "camera/RegisterProtocol.h"
 #include "emulator/ClserEmuControl.h"
 
 #include "LinkFixture.h"
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,37 @@ protected:
         emu::Fault f;
         f.kind = emu::FaultKind::Silence;
         emu.ScriptFault(address, f);
+    }
+
+    /// How the camera answers while a test waits for what a flash tool does at the program's end.
+    enum class CameraSilence { Answers, SilentForThreeSeconds, Silent };
+    /// The registers the flash tools use: the page data, supervisor mode, flash control, status.
+    static constexpr std::uint16_t kFlashToolRegisters[] = {0x0000, protocol::kSupervisorRegister,
+                                                            protocol::kFlashControlRegister, protocol::kParamFlashStatus};
+
+    /// Runs `run` while the registers at `addresses` answer nothing, throughout or for the first
+    /// three seconds of the clock; they answer again afterwards. Returns what `run` returns.
+    template <class Run>
+    auto WhileSilent(std::span<const std::uint16_t> addresses, CameraSilence silence, Run run)
+    {
+        emu::Fault silent;
+        silent.kind = emu::FaultKind::Silence;
+        const auto setAll = [&](const emu::Fault& fault) {
+            for (std::uint16_t address : addresses)
+                emu.SetAddressFault(address, fault);
+        };
+        const auto start = clock.Now();
+        if (silence != CameraSilence::Answers)
+            setAll(silent);
+        if (silence == CameraSilence::SilentForThreeSeconds)
+            clock.afterSleep = [&] {
+                if (clock.Now() - start >= std::chrono::seconds(3))
+                    setAll(emu::Fault{});
+            };
+        auto result = run();
+        clock.afterSleep = nullptr;
+        setAll(emu::Fault{});
+        return result;
     }
 
     emu::ClserEmuControl emu{CLSER_EMU_PATH};

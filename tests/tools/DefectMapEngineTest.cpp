@@ -664,11 +664,7 @@ TEST_F(DefectMapEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithin
     Bytes added = before;
     const Bytes words = WordBytes({Pixel(3, 3), Pixel(7, 7), 0});
     std::copy(words.begin(), words.end(), added.begin() + 0x2000);
-    emu::Fault silent;
-    silent.kind = emu::FaultKind::Silence;
-    const std::uint16_t flashAddresses[] = {0x0000, 0x6014, 0x6040, 0x6048};
-
-    enum class Camera { Answers, SilentForThreeSeconds, Silent };
+    using Camera = CameraSilence;
     struct Case {
         const char* name;
         dpm::Phase phase;
@@ -707,19 +703,8 @@ TEST_F(DefectMapEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithin
             engine->Tick();
         ASSERT_EQ(engine->CurrentPhase(), c.phase);
         const auto start = clock.Now();
-        if (c.camera != Camera::Answers)
-            for (std::uint16_t address : flashAddresses)
-                emu.SetAddressFault(address, silent);
-        if (c.camera == Camera::SilentForThreeSeconds)
-            clock.afterSleep = [&] {
-                if (clock.Now() - start >= std::chrono::seconds(3))
-                    for (std::uint16_t address : flashAddresses)
-                        emu.SetAddressFault(address, emu::Fault{});
-            };
-        const dpm::ExitReport report = engine->FinishForExit(dpm::kExitBound);
-        clock.afterSleep = nullptr;
-        for (std::uint16_t address : flashAddresses)
-            emu.SetAddressFault(address, emu::Fault{});
+        const dpm::ExitReport report =
+            WhileSilent(kFlashToolRegisters, c.camera, [&] { return engine->FinishForExit(dpm::kExitBound); });
         EXPECT_FALSE(engine->Busy());
         EXPECT_LE(clock.Now() - start, dpm::kExitBound + std::chrono::seconds(1));
         if (c.camera == Camera::SilentForThreeSeconds)

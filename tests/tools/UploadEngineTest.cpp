@@ -734,12 +734,8 @@ TEST_F(UploadEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinThe
     Bytes stopped = newTable;
     std::fill(stopped.begin() + 0x300, stopped.begin() + 0x2000, std::uint8_t{0xFF});
     const Bytes old(before.begin(), before.begin() + 0x4000);
-    emu::Fault silent;
-    silent.kind = emu::FaultKind::Silence;
-    const std::uint16_t flashAddresses[] = {0x0000, 0x6014, 0x6040, 0x6048};
-
     enum class Phase { Reading, Erasing, Writing, WritingBack };
-    enum class Camera { Answers, SilentForThreeSeconds, Silent };
+    using Camera = CameraSilence;
     struct Case {
         const char* name;
         Phase phase;
@@ -797,19 +793,8 @@ TEST_F(UploadEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinThe
             break;
         }
         const auto start = clock.Now();
-        if (c.camera != Camera::Answers)
-            for (std::uint16_t address : flashAddresses)
-                emu.SetAddressFault(address, silent);
-        if (c.camera == Camera::SilentForThreeSeconds)
-            clock.afterSleep = [&] {
-                if (clock.Now() - start >= std::chrono::seconds(3))
-                    for (std::uint16_t address : flashAddresses)
-                        emu.SetAddressFault(address, emu::Fault{});
-            };
-        const download::ExitReport report = engine->FinishForExit(download::kExitBound);
-        clock.afterSleep = nullptr;
-        for (std::uint16_t address : flashAddresses)
-            emu.SetAddressFault(address, emu::Fault{});
+        const download::ExitReport report =
+            WhileSilent(kFlashToolRegisters, c.camera, [&] { return engine->FinishForExit(download::kExitBound); });
         EXPECT_FALSE(engine->Running());
         EXPECT_LE(clock.Now() - start, download::kExitBound + std::chrono::seconds(1));
         if (c.camera == Camera::SilentForThreeSeconds && c.phase != Phase::Reading)
