@@ -18,6 +18,7 @@
 #include "controls/MessageBox.h"
 #include "panels/CDlgRunPythonScript.h"
 #include "platform/ProcessSignals.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -33,15 +34,12 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -148,24 +146,11 @@ struct Run {
                                  "    sum(range(10**10))\n";
         std::ofstream(data / "py.cfg") << script.string() << "\n";
         const std::string emu = CLSER_EMU_PATH;
-        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + (folder / "data").string(),
-                                        "XDG_STATE_HOME=" + (folder / "state").string(),
-                                        "XDG_RUNTIME_DIR=" + folder.string(),
-                                        "CLSERIALPATH=" + emu.substr(0, emu.rfind('/')), "CORVEL_EMU_CONFIG=4"};
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            const std::string key = entry.substr(0, entry.find('=') + 1);
-            if (std::none_of(env.begin(), env.end(), [&](const std::string& s) { return s.starts_with(key); }))
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string self = g_self, child = "--child", where = folder.string(), how = tag;
-        char* argv[] = {self.data(), child.data(), where.data(), how.data(), nullptr};
-        if (::posix_spawn(&pid, g_self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            pid = -1;
+        pid = corvel::test::SpawnProgram(g_self.c_str(), {g_self, "--child", folder.string(), tag},
+                                         {"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + (folder / "data").string(),
+                                          "XDG_STATE_HOME=" + (folder / "state").string(),
+                                          "XDG_RUNTIME_DIR=" + folder.string(),
+                                          "CLSERIALPATH=" + emu.substr(0, emu.rfind('/')), "CORVEL_EMU_CONFIG=4"});
     }
 
     ~Run()
