@@ -227,8 +227,13 @@ public:
     /// few times. True when in step; false leaves the camera lost (and offline). False at once
     /// while a script holds the channel.
     bool Resync();
+    /// The same after an exchange whose answer may take up to `answerTimeoutMs` (a flash
+    /// command's): the waits for the line to go quiet and for the proving answer follow it.
+    bool Resync(std::uint32_t answerTimeoutMs);
     /// The waits Resync uses at the current rate and time-out.
     ResyncTiming ResyncTimes() const;
+    /// The waits after an exchange whose answer may take up to `answerTimeoutMs`.
+    ResyncTiming ResyncTimes(std::uint32_t answerTimeoutMs) const;
     /// Milliseconds `bytes` take on the line at the host's current rate (9600 when unknown).
     std::uint32_t TransferMs(std::uint32_t bytes) const;
 
@@ -542,7 +547,9 @@ private:
     int EnterExchange();
     /// An exchange did not complete: out of step, and back in step at once when the camera
     /// allows (the value is then only unanswered), else lost.
-    void ExchangeIncomplete(const char* why, const std::uint8_t* frame, std::uint32_t length);
+    /// The resync waits as long as the exchange's own answer could take (`answerTimeoutMs`).
+    void ExchangeIncomplete(const char* why, const std::uint8_t* frame, std::uint32_t length,
+                            std::uint32_t answerTimeoutMs);
     /// Sets the state and logs a change (with a reason).
     void SetStep(LinkStep step, const char* why);
     /// A port opened or the host's rate switched: nothing is owed on the new line.

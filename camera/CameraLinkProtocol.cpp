@@ -137,7 +137,12 @@ std::uint32_t CCameraLink::TransferMs(std::uint32_t bytes) const
 
 ResyncTiming CCameraLink::ResyncTimes() const
 {
-    const auto timeout = static_cast<std::uint32_t>(std::max(m_nTimeout, 1));
+    return ResyncTimes(static_cast<std::uint32_t>(std::max(m_nTimeout, 1)));
+}
+
+ResyncTiming CCameraLink::ResyncTimes(std::uint32_t answerTimeoutMs) const
+{
+    const std::uint32_t timeout = std::max<std::uint32_t>(answerTimeoutMs, 1);
     const std::uint32_t quiet = timeout + TransferMs(kLongestExchangeBytes);
     const std::uint32_t answer = kAnswerWaitQuietTimes * quiet;
     // An earlier "Ping" went out at most an answer wait and a quiet time before the proving one
@@ -207,12 +212,14 @@ bool CCameraLink::ResyncOnce(const ResyncTiming& timing, std::uint32_t word, std
     return tail[0] == protocol::kAck && ValueCoder::BytesToWord(tail + 1) == word;
 }
 
-bool CCameraLink::Resync()
+bool CCameraLink::Resync() { return Resync(static_cast<std::uint32_t>(std::max(m_nTimeout, 1))); }
+
+bool CCameraLink::Resync(std::uint32_t answerTimeoutMs)
 {
     // A script's frames and answers are its own.
     if (m_ChannelOwner.Holder() == ChannelUser::Script)
         return false;
-    const ResyncTiming timing = ResyncTimes();
+    const ResyncTiming timing = ResyncTimes(answerTimeoutMs);
     for (int attempt = 0; attempt < timing.tries; ++attempt) {
         // An answer to an earlier "Ping" could pass for the proving one unless the line stays
         // quiet long enough after it.
@@ -268,7 +275,8 @@ int CCameraLink::EnterExchange()
     return 0;
 }
 
-void CCameraLink::ExchangeIncomplete(const char* why, const std::uint8_t* frame, std::uint32_t length)
+void CCameraLink::ExchangeIncomplete(const char* why, const std::uint8_t* frame, std::uint32_t length,
+                                     std::uint32_t answerTimeoutMs)
 {
     ++m_nUnanswered;
     if (length >= protocol::kReadFrameSize && frame[0] == protocol::kReadCommand &&
@@ -280,8 +288,9 @@ void CCameraLink::ExchangeIncomplete(const char* why, const std::uint8_t* frame,
         return;
     }
     SetStep(LinkStep::OutOfStep, camera::FormatText("%s after <%s>", why, camera::HexBytes(frame, length, "%02X").c_str()).c_str());
-    // In step again: the camera is there, only this frame went unanswered.
-    Resync();
+    // In step again: the camera is there, only this frame went unanswered. Its answer may
+    // still come as late as the exchange allowed, before the proving one.
+    Resync(answerTimeoutMs);
 }
 
 int CCameraLink::Exchange(const std::uint8_t* frame, std::uint32_t* length, AnswerBuffer& answer,
@@ -365,7 +374,7 @@ int CCameraLink::Exchange(const std::uint8_t* frame, std::uint32_t* length, Answ
     }
     *length = received;
     if (!complete) {
-        ExchangeIncomplete(why, frame, frameLength);
+        ExchangeIncomplete(why, frame, frameLength, timing.readTimeoutMs);
     } else if (inStep && result == 0 && frameLength >= protocol::kReadFrameSize &&
                protocol::FrameAddress(frame) == protocol::kPingRegister) {
         // The proof of step is the word "Ping" holds now.

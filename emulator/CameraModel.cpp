@@ -284,13 +284,18 @@ bool CameraModel::RunFlashCommand(std::uint32_t word)
         return false;
     busyLeft_ = flashBusyPolls_;
     SetRegister(kFlashStatusRegister, 0);
+    const auto base = static_cast<std::size_t>(sector) * kFlashSectorBytes;
     if (auto it = flashFailures_.find(command); it != flashFailures_.end()) {
         SetRegister(kFlashStatusRegister, it->second);
         flashFailures_.erase(it);
+        // A failing erase stops part-way, as a real one may: every other page is erased.
+        if (command == kFlashErase)
+            for (std::size_t page = 0; page < kFlashSectorBytes / kFlashPageBytes; page += 2)
+                std::fill_n(flash_.begin() + static_cast<std::ptrdiff_t>(base + page * kFlashPageBytes), kFlashPageBytes,
+                            std::uint8_t{0xFF});
         return true;
     }
     ++flashCommandCounts_[command];
-    const auto base = static_cast<std::size_t>(sector) * kFlashSectorBytes;
     if (command == kFlashErase) {
         std::fill_n(flash_.begin() + static_cast<std::ptrdiff_t>(base), kFlashSectorBytes, std::uint8_t{0xFF});
     } else if (command == kFlashProgram) {

@@ -160,8 +160,9 @@ public:
     void SetFlashBytes(int sector, std::uint32_t offset, const std::vector<std::uint8_t>& bytes);
     /// Every flash command and page block reads busy for this many status polls before it ends.
     void SetFlashBusyPolls(int polls) { flashBusyPolls_ = polls < 0 ? 0 : polls; }
-    /// The next flash command of kind `command` (erase, program, read word) does nothing and
-    /// ends with these status bits (1 and 2 are the failure bits); they stay until the next one.
+    /// The next flash command of kind `command` (erase, program, read word) fails with these
+    /// status bits (1 and 2 are the failure bits); they stay until the next one. A failed erase
+    /// leaves the sector partly erased (its even pages); the others do nothing.
     void FailNextFlashCommand(std::uint8_t command, std::uint8_t statusBits) { flashFailures_[command] = statusBits; }
     bool SupervisorMode() const { return supervisor_; }
     /// Flash commands of that kind the camera carried out.

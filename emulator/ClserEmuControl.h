@@ -119,8 +119,9 @@ public:
     }
     /// Every flash command and page block reads busy for this many status polls.
     void SetFlashBusyPolls(int polls) { setFlashBusy_(polls); }
-    /// The next flash command of that kind (1 erase, 3 program, 4 read word) does nothing and
-    /// ends with these status bits.
+    /// The next flash command of that kind (1 erase, 3 program, 4 read word) ends with these
+    /// status bits; a failed erase leaves the sector partly erased (its even pages), the others
+    /// do nothing.
     void FailNextFlashCommand(int command, int statusBits) { flashFailNext_(command, statusBits); }
     /// Flash commands of that kind the camera carried out.
     int FlashCommandCount(int command) { return flashCount_(command); }

@@ -47,8 +47,6 @@ constexpr int kColumnWidth = 55;
 constexpr int kTickMs = 10;
 // Work done in one tick before the window gets its events again.
 constexpr int kTickBudgetMs = 30;
-// A page the camera did not take is tried again this often.
-constexpr int kRetryMs = 1000;
 
 QString SuffixOf(int code)
 {
@@ -370,7 +368,7 @@ void CDlgDPM::ShowEngine()
     const bool busy = m_engine.Busy();
     if (busy) {
         m_waitText->setText(QString::fromStdString(m_engine.WaitText()));
-        const int period = m_engine.StepFailing() ? kRetryMs : kTickMs;
+        const int period = m_engine.StepFailing() ? dpm::kRetryMs : kTickMs;
         if (!m_timer->isActive() || m_timer->interval() != period)
             m_timer->start(period);
     } else {

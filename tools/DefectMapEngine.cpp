@@ -453,50 +453,61 @@ void DefectMapEngine::ReadBackPage()
 
 void DefectMapEngine::Erase()
 {
+    using Progress = flash::FlashAccess::EraseProgress;
+    const char* sector = flash::SectorName(m_layout.sector);
     // The erase goes in steps, one status poll per tick, so the window keeps repainting.
-    flash::FlashAccess::EraseProgress progress = flash::FlashAccess::EraseProgress::Busy;
-    // After a lost answer the erase is sent again, in supervisor mode again: the camera may
-    // have restarted meanwhile.
+    Progress progress = Progress::Busy;
+    // After a failure the erase is sent again, in supervisor mode again: the camera may have
+    // restarted meanwhile.
     if (!m_eraseStarted || m_stepFailing) {
-        if (!m_eraseStarted)
+        const bool first = !m_eraseStarted && !m_restoring;
+        if (first)
             m_progressPos = static_cast<int>(m_layout.sectorLength / flash::kPageBytes);
         m_eraseStarted = true;
-        if ((m_stepFailing && !m_flash.SetSupervisorMode(true)) || !m_flash.StartErase(m_layout.sector))
-            progress = flash::FlashAccess::EraseProgress::Failed;
+        if ((m_stepFailing && !m_flash.SetSupervisorMode(true)) || !m_flash.StartErase(m_layout.sector)) {
+            // A first erase the camera refused was not carried out.
+            if (first && !m_flash.NoAnswer()) {
+                m_eraseStarted = false;
+                FinishAdd(camera::FormatText("The pixel was not added: erasing %s failed (%s). Nothing was erased.", sector,
+                                             m_flash.LastError().c_str()));
+                return;
+            }
+            progress = Progress::Failed;
+        }
     } else {
         progress = m_flash.PollErase();
     }
-    if (progress == flash::FlashAccess::EraseProgress::Failed && m_flash.NoAnswer()) {
-        // What the camera did with the erase is unknown, and both lists are held only here:
-        // the erase is tried again until the camera answers, or the operator gives it up.
-        m_stepFailing = true;
+    if (progress == Progress::Failed) {
         m_stepError = m_flash.LastError();
-        SetWait(camera::FormatText("Erasing %s failed (%s).\nTrying again; Close gives it up.",
-                                   flash::SectorName(m_layout.sector), m_stepError.c_str()));
+        if (m_flash.FlashFault() && !m_restoring) {
+            // The erase stopped part-way (a failure bit, or busy past its time): the sector goes
+            // back to what was read from it, both halves.
+            StartRestore(camera::FormatText("The pixel was not added: erasing %s failed (%s) and may have stopped "
+                                            "part-way. The sector is erased again and written back as it was read.",
+                                            sector, m_stepError.c_str()));
+            return;
+        }
+        // What the camera did is unknown, or it refused a step after the erase went, or the
+        // erase back to the old sector failed; both lists are held only here: the erase is
+        // tried again until it goes through, or the operator gives it up.
+        m_stepFailing = true;
+        SetWait(camera::FormatText("Erasing %s failed (%s).\nTrying again; Close gives it up.", sector,
+                                   m_stepError.c_str()));
         return;
     }
-    if (m_stepFailing && progress != flash::FlashAccess::EraseProgress::Failed) {
+    if (m_stepFailing) {
         m_stepFailing = false;
-        SetAddingWait();
+        SetWorkWait();
     }
-    if (progress == flash::FlashAccess::EraseProgress::Late) {
+    if (progress == Progress::Late) {
         SetWait(camera::FormatText("Erasing %s takes longer than %d s: still waiting up to %d s more.\nIf it does "
                                    "not end, the lists of both spaces may be lost.",
-                                   flash::SectorName(m_layout.sector),
-                                   flash::kErasePollLimit * flash::kErasePollIntervalMs / 1000,
+                                   sector, flash::kErasePollLimit * flash::kErasePollIntervalMs / 1000,
                                    flash::kEraseGracePolls * flash::kErasePollIntervalMs / 1000));
         return;
     }
-    if (progress == flash::FlashAccess::EraseProgress::Busy)
+    if (progress == Progress::Busy)
         return;
-    if (progress == flash::FlashAccess::EraseProgress::Failed) {
-        FinishAdd(camera::FormatText(m_restoring ? "Erasing %s again failed (%s): the sector is left as the failed "
-                                                   "programming left it, and the lists of both spaces may be lost."
-                                                 : "The pixel was not added: erasing %s failed (%s). Nothing was programmed; "
-                                                   "the sector may be partly erased, and the lists of both spaces with it.",
-                                     flash::SectorName(m_layout.sector), m_flash.LastError().c_str()));
-        return;
-    }
     const SpaceInfo space = *SpaceOf(m_space, m_large);
     ++m_progressPos;
     m_phase = Phase::ProgrammingSpace;
@@ -526,7 +537,10 @@ void DefectMapEngine::ProgramPage()
             // tries, then the sector goes back to what was read from it.
             if (++m_pageTries < kPageTries)
                 return;
-            StartRestore();
+            StartRestore(camera::FormatText("The pixel was not added: programming page #%d of %s failed %d times (%s). "
+                                            "The sector is erased again and written back as it was read.",
+                                            m_page, flash::SectorName(m_layout.sector), kPageTries,
+                                            m_flash.LastError().c_str()));
             return;
         }
         // The lists of both halves are held only here now: the page is tried again until the
@@ -539,30 +553,36 @@ void DefectMapEngine::ProgramPage()
     }
     if (m_stepFailing) {
         m_stepFailing = false;
-        SetAddingWait();
+        SetWorkWait();
     }
     m_pageTries = 0;
     ++m_progressPos;
     ++m_page;
 }
 
-void DefectMapEngine::StartRestore()
+void DefectMapEngine::StartRestore(const std::string& why)
 {
-    AddError(camera::FormatText("The pixel was not added: programming page #%d of %s failed %d times (%s). The sector "
-                                "is erased again and written back as it was read.",
-                                m_page, flash::SectorName(m_layout.sector), kPageTries, m_flash.LastError().c_str()));
+    AddError(why);
     m_restoring = true;
     m_pageTries = 0;
     m_eraseStarted = false;
     m_stepFailing = false;
     m_phase = Phase::Erasing;
     m_progressPos = static_cast<int>(m_layout.sectorLength / flash::kPageBytes);
-    SetWait(camera::FormatText("Writing %s back as it was.\nWait please...", flash::SectorName(m_layout.sector)));
+    SetWorkWait();
 }
 
 void DefectMapEngine::SetAddingWait()
 {
     SetWait(camera::FormatText("Adding the bad pixel to %s.\nWait please...", SpaceName().c_str()));
+}
+
+void DefectMapEngine::SetWorkWait()
+{
+    if (m_restoring)
+        SetWait(camera::FormatText("Writing %s back as it was.\nWait please...", flash::SectorName(m_layout.sector)));
+    else
+        SetAddingWait();
 }
 
 std::string DefectMapEngine::FailingText() const
@@ -627,7 +647,7 @@ ExitReport DefectMapEngine::FinishForExit(std::chrono::milliseconds bound)
     const platform::IClock::TimePoint deadline = m_clock->Now() + bound;
     bool erased = false;
     while (Busy() && m_phase != Phase::Reading) {
-        erased = erased || m_eraseStarted;
+        erased = erased || m_eraseStarted || m_restoring;
         if (m_clock->Now() >= deadline) {
             if (m_phase == Phase::Erasing) {
                 m_stepFailing = true;
@@ -642,10 +662,13 @@ ExitReport DefectMapEngine::FinishForExit(std::chrono::milliseconds bound)
             }
             break;
         }
-        const bool failing = StepFailing();
-        Tick();
-        if (failing && StepFailing())
-            GiveUpFailingStep();
+        // A step the camera did not take is tried again after the retry period, as the window
+        // does, until the bound.
+        if (StepFailing())
+            m_clock->SleepFor(std::min(std::chrono::milliseconds(kRetryMs),
+                                       std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock->Now())));
+        if (m_clock->Now() < deadline)
+            Tick();
     }
     CancelRead();
     if (!erased || (m_lostPages.empty() && m_error.empty()))

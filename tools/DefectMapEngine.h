@@ -72,6 +72,9 @@ struct ExitReport {
 /// A page of the new list the camera does not program is tried this often in all; then the
 /// sector is erased again and written back as it was read.
 inline constexpr int kPageTries = 3;
+/// An erase or a page the camera does not take is tried again this often (the window's tick
+/// while a step fails).
+inline constexpr int kRetryMs = 1000;
 
 /// The file text of a list: the comment and ":Table" line, then one "X,Y,C" line per row (CR
 /// LF ends); the separator row gives the comment and ":Table_BottomUp" instead. A defect
@@ -129,8 +132,8 @@ public:
     void GiveUpFailingStep();
 
     /// The program ends while the engine works: a read stops at once; an add that erased its
-    /// sector goes on to its end for at most `bound` (a step the camera does not take given up
-    /// after one more try), then stops where it stands.
+    /// sector goes on to its end for at most `bound` (a step the camera does not take tried
+    /// again every kRetryMs), then stops where it stands.
     ExitReport FinishForExit(std::chrono::milliseconds bound);
 
     bool Busy() const { return m_phase != Phase::Idle; }
@@ -173,8 +176,9 @@ private:
     bool SpaceHoldsHiddenList();
     void Erase();
     void ProgramPage();
-    /// The new list does not go in: the sector is erased again and written back as it was read.
-    void StartRestore();
+    /// The new list does not go in, or the erase stopped part-way (`why`): the sector is erased
+    /// again and written back as it was read.
+    void StartRestore(const std::string& why);
     /// Ends the running phase: leaves supervisor mode, records `error` (if any).
     void Finish(const std::string& error);
     /// A defect list read to its end: only such a list may be written back.
@@ -185,6 +189,8 @@ private:
     std::string SpaceName() const;
     void SetWait(std::string text) { m_waitText = std::move(text); }
     void SetAddingWait();
+    /// The wait text of the add, or of the write-back of the sector as it was.
+    void SetWorkWait();
     void AddPixelRow(const defect::Pixel& pixel, int number);
 
     /// Pages the add leaves erased from `first` to the end of the running phase, and the other

@@ -68,25 +68,32 @@ FlashAccess::FlashAccess(CCameraLink& link, platform::IClock* clock)
 {
 }
 
-bool FlashAccess::Fail(std::string text)
+bool FlashAccess::Fail(std::string text, Failure failure)
 {
     m_error = std::move(text);
-    m_noAnswer = false;
+    m_failure = failure;
     return false;
 }
 
 bool FlashAccess::FailResult(const char* what, int result)
 {
-    Fail(Describe(what, result));
-    m_noAnswer = result != protocol::kFlashBit2 && result != protocol::kFlashBit1 && result != link_result::kRefused;
-    return false;
+    const bool bits = result == protocol::kFlashBit2 || result == protocol::kFlashBit1;
+    return Fail(Describe(what, result), bits                             ? Failure::Flash
+                                        : result == link_result::kRefused ? Failure::Refused
+                                                                          : Failure::NoAnswer);
 }
 
-void FlashAccess::RecoverPort() { m_link.ReopenAtRate(); }
+void FlashAccess::RecoverPort()
+{
+    m_link.ReopenAtRate();
+    // A camera lost stays lost until somebody looks for it again; a flash step does.
+    if (m_link.Step() != LinkStep::InStep)
+        m_link.Resync();
+}
 
 bool FlashAccess::SetSupervisorMode(bool on)
 {
-    m_error.clear();
+    Clear();
     RecoverPort();
     const int result = m_link.SetSupervisorMode(on);
     return result == 0 || FailResult("supervisor mode", result);
@@ -127,11 +134,11 @@ bool FlashAccess::EraseFlashSector(int sector)
 
 bool FlashAccess::StartErase(int sector)
 {
-    m_error.clear();
+    Clear();
     RecoverPort();
     m_erasePolls = -1;
     if (sector < 0 || sector >= kSectorCount)
-        return Fail("erase: no such sector");
+        return Fail("erase: no such sector", Failure::Refused);
     if (!Command(protocol::kFlashErase, sector, 0, 0, "erase"))
         return false;
     m_erasePolls = 0;
@@ -141,7 +148,7 @@ bool FlashAccess::StartErase(int sector)
 FlashAccess::EraseProgress FlashAccess::PollErase()
 {
     if (m_erasePolls < 0) {
-        Fail("erase: no erase running");
+        Fail("erase: no erase running", Failure::Refused);
         return EraseProgress::Failed;
     }
     ++m_erasePolls;
@@ -178,10 +185,10 @@ FlashAccess::EraseProgress FlashAccess::PollErase()
 
 bool FlashAccess::ReadFlashWords(int sector, std::uint8_t* dst, std::uint32_t start, std::uint32_t end)
 {
-    m_error.clear();
+    Clear();
     if (!dst || sector < 0 || sector >= kSectorCount || start % 4 != 0 || end % 4 != 0 || start >= end ||
         end > kSectorBytes)
-        return Fail("read: offsets out of range");
+        return Fail("read: offsets out of range", Failure::Refused);
     RecoverPort();
     for (std::uint32_t offset = start; offset < end; offset += 4) {
         if (!Command(protocol::kFlashReadWord, sector, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset),
@@ -201,9 +208,9 @@ bool FlashAccess::ReadFlashWords(int sector, std::uint8_t* dst, std::uint32_t st
 
 bool FlashAccess::WriteFlashPage(int sector, int page, const std::uint8_t* src)
 {
-    m_error.clear();
+    Clear();
     if (!src || sector < 0 || sector >= kSectorCount || page < 0 || page >= static_cast<int>(kSectorBytes / kPageBytes))
-        return Fail("write: no such page");
+        return Fail("write: no such page", Failure::Refused);
     RecoverPort();
     std::array<std::uint8_t, 3 + kPageBytes + 1> block{};
     block[0] = protocol::kPageBlockCommand;

@@ -2,8 +2,9 @@
 // a sector, reading words and programming a page. Every status poll has a bound; a flash
 // failure bit, a refusal, a lost exchange or a poll past its bound ends the operation with
 // false and the reason in LastError(). A port that went away is opened again (at the rate the
-// line ran at) before each step, so a step tried again after the port came back reaches the
-// camera: while a flash operation holds the channel nobody else reopens it. Shared by the
+// line ran at), and a camera out of step or lost is brought back in step, before each step, so
+// a step tried again after the camera came back reaches it: while a flash operation holds the
+// channel nobody else does either. Shared by the
 // download terminal and the defect-map editor. No Qt.
 #pragma once
 
@@ -65,9 +66,12 @@ public:
     const std::string& LastError() const { return m_error; }
     /// The last operation failed because the camera did not answer (not a refusal, not a
     /// flash failure): what it did with the command is unknown.
-    bool NoAnswer() const { return m_noAnswer; }
+    bool NoAnswer() const { return m_failure == Failure::NoAnswer; }
+    /// The last operation failed on the flash's own word: a failure bit, or busy past its time.
+    bool FlashFault() const { return m_failure == Failure::Flash; }
 
-    /// Opens a lost port again and gives the line its rate back; nothing while the port is there.
+    /// Opens a lost port again and gives the line its rate back, and brings a camera that is
+    /// out of step or lost back in step; nothing while both are well.
     void RecoverPort();
 
 private:
@@ -76,14 +80,20 @@ private:
     /// exchange or too many busy answers, and on failure bits when `judgeBits` (after a flash
     /// command; after a page block they are an earlier command's).
     bool WaitReady(const char* what, bool judgeBits = true);
-    bool Fail(std::string text);
+    enum class Failure { None, Refused, NoAnswer, Flash };
+    void Clear()
+    {
+        m_error.clear();
+        m_failure = Failure::None;
+    }
+    bool Fail(std::string text, Failure failure = Failure::Flash);
     /// Fails with the text of a link or flash status result.
     bool FailResult(const char* what, int result);
 
     CCameraLink& m_link;
     platform::IClock* m_clock;
     std::string m_error;
-    bool m_noAnswer = false;
+    Failure m_failure = Failure::None;
     int m_erasePolls = -1;  ///< polls of the running erase; -1: none running
 };
 

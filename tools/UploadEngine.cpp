@@ -51,11 +51,13 @@ ExitReport UploadEngine::FinishForExit(std::chrono::milliseconds bound)
                 EndWithState("", true);
             break;
         }
-        const bool retrying = Retrying();
-        Tick();
-        // A step the camera did not take twice is given up (a stop during a retry gives it up).
-        if (retrying && Retrying())
-            Cancel();
+        // A step the camera did not take is tried again after the retry period, as the window
+        // does, until the bound.
+        if (Retrying())
+            m_clock->SleepFor(std::min(std::chrono::milliseconds(kRetryMs),
+                                       std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock->Now())));
+        if (m_clock->Now() < deadline)
+            Tick();
     }
     if (m_type == kRgs || !m_eraseSent)
         return {};
@@ -216,9 +218,10 @@ std::string UploadEngine::DescribeSector() const
     if (!m_erased)
         return Format("%s may be partly erased: the erase did not finish, its content is undefined (pages 0-%d).%s",
                       sector, m_target.writePages - 1,
-                      IsDefectType(m_type) && !m_restoring
-                          ? Format(" The half read back to keep (%s) is lost with it.", KeptPagesText().c_str()).c_str()
-                          : "");
+                      !IsDefectType(m_type) ? ""
+                      : m_restoring
+                          ? " What it held, read before the erase (both halves), is lost with it; the new table did not go in."
+                          : Format(" The half read back to keep (%s) is lost with it.", KeptPagesText().c_str()).c_str());
     std::vector<int> erased, keptLost;
     for (int p = 0; p < static_cast<int>(m_programmed.size()); ++p) {
         if (m_programmed[static_cast<std::size_t>(p)])
@@ -260,10 +263,13 @@ std::string UploadEngine::StopConsequence() const
                       "it %s.",
                       rgs::OpenModesText(m_modes));
     if (Retrying() && m_state == UploadState::Erasing) {
-        std::string text = Format("%s may be partly erased: the camera does not answer the erase (%s).", sector,
+        std::string text = Format("%s may be partly erased: the erase does not go through (%s).", sector,
                                   m_flash.LastError().c_str());
         if (IsDefectType(m_type))
-            text += Format(" Stopping now loses the half read back to keep (%s), held only here.", KeptPagesText().c_str());
+            text += m_restoring ? std::string(" Stopping now loses what the sector held (both halves), read before the "
+                                              "erase and held only here.")
+                                : Format(" Stopping now loses the half read back to keep (%s), held only here.",
+                                         KeptPagesText().c_str());
         return text;
     }
     if (Retrying()) {
@@ -479,28 +485,41 @@ void UploadEngine::EraseSector()
         if (progress == flash::FlashAccess::EraseProgress::Busy)
             return;
     }
-    if (failed && m_eraseSent && m_flash.NoAnswer()) {
-        // What the camera did with the erase is unknown, and the half read back to keep is held
-        // only here: the erase is tried again until the camera answers, or a stop gives it up.
-        if (!m_retrying) {
-            Add(Format("Erasing %s: %s. Trying again every %d s until it answers, or the operator gives up.\r\n", sector,
-                       m_flash.LastError().c_str(), kRetryMs / 1000));
-            SetRetrying(true);
-        }
-        return;
-    }
     if (failed) {
         const std::string cause = m_flash.LastError();
-        Trace("EraseSectors", "Kill EraseSectors. Erase Error");
-        Add(Format("Error in %s Erase\r\n\r\n", sector));
-        EndWithState(cause + ".\r\n", true);
+        // Nothing erased (the supervisor step or the first erase refused), or nothing of the
+        // sector held here (no defect table): the run ends with the sector as the erase left it.
+        if (!m_eraseSent || (m_flash.FlashFault() && !IsDefectType(m_type))) {
+            Trace("EraseSectors", "Kill EraseSectors. Erase Error");
+            Add(Format("Error in %s Erase\r\n\r\n", sector));
+            EndWithState(cause + ".\r\n", true);
+            return;
+        }
+        if (m_flash.FlashFault() && !m_restoring) {
+            // The erase stopped part-way (a failure bit, or busy past its time): the sector goes
+            // back to what was read from it, both halves.
+            Trace("EraseSectors", "Kill EraseSectors. Erase Error");
+            Add(Format("Error in %s Erase\r\n\r\n%s. The sector may be partly erased: it is erased again and written "
+                       "back as it was read (pages 0-%d).\r\n",
+                       sector, cause.c_str(), static_cast<int>(m_oldBytes.size() / kPageSize) - 1));
+            StartRestore();
+            return;
+        }
+        // What the camera did with the erase is unknown (no answer, a refusal after the erase
+        // went), or the erase back to the old sector failed, and what was read is held only
+        // here: the erase is tried again until it goes through, or a stop gives it up.
+        if (!m_retrying) {
+            Add(Format("Erasing %s: %s. Trying again every %d s until it %s, or the operator gives up.\r\n", sector,
+                       cause.c_str(), kRetryMs / 1000, m_flash.NoAnswer() ? "answers" : "goes through"));
+            SetRetrying(true);
+        }
         return;
     }
     m_erased = true;
     if (m_restoring) {
         // Every page goes back as it was read.
         Add(Format("%s is erased again\r\n", sector));
-        m_programmed.assign(m_programmed.size(), false);
+        m_programmed.assign(m_oldBytes.size() / kPageSize, false);
         m_writeBack.clear();
         for (int p = 0; p < static_cast<int>(m_programmed.size()); ++p)
             m_writeBack.push_back(p);
@@ -595,11 +614,16 @@ void UploadEngine::PageFailed(int page)
     // The new table does not go in: the sector goes back to what was read from it, both halves.
     Add(Format("The new table did not go in: %s is erased again and written back as it was read (pages 0-%d).\r\n",
                flash::SectorName(m_target.sector), static_cast<int>(m_programmed.size()) - 1));
+    StartRestore();
+}
+
+void UploadEngine::StartRestore()
+{
     m_restoring = true;
     m_erased = false;
     m_eraseAgain = true;
+    m_stopClosing = m_stopping ? "\nOperation was aborted\r\n" : "Operation aborted.\r\n";
     m_stopping = true;
-    m_stopClosing = "Operation aborted.\r\n";
     m_stopLeavesSupervisor = true;
     SetRetrying(false);
     m_state = UploadState::Erasing;

@@ -83,7 +83,7 @@ public:
 
     /// The program ends while a run goes. A run that erased nothing stops at once; one that
     /// erased its sector goes on to its end (the table's remaining pages, or the write-back)
-    /// for at most `bound`, a step the camera does not take given up after one more try; past
+    /// for at most `bound`, a step the camera does not take tried again every kRetryMs; past
     /// the bound it is stopped where it stands.
     ExitReport FinishForExit(std::chrono::milliseconds bound);
 
@@ -145,6 +145,9 @@ private:
     /// A page of the write phase (or its supervisor step) failed: tried again, then the
     /// write-back of the sector as it was read (defect tables) or the end of the run.
     void PageFailed(int page);
+    /// The new table does not go in, or the erase stopped part-way: the sector is erased again
+    /// and written back as it was read, both halves (defect tables).
+    void StartRestore();
     /// Supervisor mode for a flash step; remembered, so the end of the run can say it.
     bool EnterSupervisor();
     /// Leaves supervisor mode (`leave`) or not; the note for the sector's state: " The camera

@@ -602,6 +602,27 @@ TEST_P(LinkStepTest, ARandomlyLateCameraNeverGivesAnotherRegistersValue)
     EXPECT_LE(losses, operations / 50) << "the camera is seldom taken for lost";
 }
 
+// Example failure: a flash status read answered after its 1 s time-out; the resync after it
+// waited only as long as a register's answer, so the camera, still busy with the flash frame,
+// answered none of its "Ping"s in time and was taken for lost: every flash step after it failed
+// without a frame sent.
+TEST_P(LinkStepTest, AFlashAnswerPastItsTimeOutLeavesTheCameraInStep)
+{
+    SetDelay(protocol::kParamFlashStatus, 3000ms);
+    const protocol::ReadFrameBytes frame = protocol::ReadFrame(protocol::kParamFlashStatus);
+    CCameraLink::AnswerBuffer answer{};
+    std::uint32_t length = frame.size();
+    EXPECT_NE(link->TransactFixedTimeout(frame.data(), &length, answer), 0);
+    SetDelay(protocol::kParamFlashStatus, 0ms);
+    EXPECT_EQ(link->Step(), LinkStep::InStep);
+    // The next flash read gets its own answer.
+    length = frame.size();
+    answer = {};
+    transport->SetRegister(protocol::kParamFlashStatus, 0x00000004);
+    ASSERT_EQ(link->TransactFixedTimeout(frame.data(), &length, answer), 0);
+    EXPECT_EQ(ValueCoder::BytesToWord(answer.data() + 1), 0x00000004u);
+}
+
 // Example failure: a camera answering every frame 45 ms after it, inside a 49 ms time-out, at
 // 9600 baud: the answer's own bytes take 5 ms more on the line, so the read gave up before
 // the last of them and the model name was read as part of the "Ping" word.

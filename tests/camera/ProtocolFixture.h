@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,12 @@ public:
     {
         manual.SleepFor(duration);
         emu_.AdvanceMs(static_cast<std::uint32_t>(duration.count()));
+        if (afterSleep)
+            afterSleep();
     }
     platform::ManualClock manual;
+    /// Runs after each wait: a test changes the camera as time passes.
+    std::function<void()> afterSleep;
 
 private:
     emu::ClserEmuControl& emu_;

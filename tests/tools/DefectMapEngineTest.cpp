@@ -418,7 +418,11 @@ TEST_F(DefectMapEngineTest, FlashFailuresWhileAddingLoseNothingAndAreReported)
         int erases, programs;
     } cases[] = {
         {"read-back fails", [this] { emu.FailNextFlashCommand(kReadWord, 0x04); }, "Nothing was erased", 0, 0},
-        {"erase fails", [this] { emu.FailNextFlashCommand(kErase, 0x04); }, "Nothing was programmed", 0, 0},
+        // The erase stops part-way: the sector is erased again and written back as it was read.
+        {"erase fails", [this] { emu.FailNextFlashCommand(kErase, 0x04); },
+         "erasing DPM Sector failed (erase: flash failure (status 4)) and may have stopped part-way. The sector is erased "
+         "again and written back as it was read.",
+         1, 64},
         {"supervisor refused", [this] { Refuse(0x6014, 0x15, 0x0B); }, "was not added", 0, 0},
     };
     for (const Case& c : cases) {
@@ -526,6 +530,196 @@ TEST_F(DefectMapEngineTest, FlashFailuresWhileAddingLoseNothingAndAreReported)
     EXPECT_NE(engine->LastError().find("was given up; the sector may be partly erased"), std::string::npos)
         << engine->LastError();
     EXPECT_EQ(emu.FlashCommandCount(kProgram) - programsBeforeGiveUp, 0);
+}
+
+// Example failure: after the erase, a refused supervisor step on the erase's retry, an erase
+// that ends on a failure bit or stays busy past its grace, or a camera taken for lost ends the
+// add with the sector erased: both lists are gone.
+TEST_F(DefectMapEngineTest, EveryFailureAfterTheEraseLeavesTheNewListOrTheOld)
+{
+    Open(false);
+    Put(9, 0, {Pixel(5, 5)});
+    Put(9, 0x2000, {Pixel(3, 3)});
+    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
+    Bytes added = before;
+    const Bytes words = WordBytes({Pixel(3, 3), Pixel(7, 7), 0});
+    std::copy(words.begin(), words.end(), added.begin() + 0x2000);
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    const auto tickUntil = [this](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && engine->Busy() && !done(); ++i)
+            engine->Tick();
+        ASSERT_TRUE(done());
+    };
+    struct Case {
+        const char* name;
+        dpm::Phase phase;             // where the fault comes
+        std::function<void()> fault;  // makes the fault and ticks through it
+        bool holdsNewList;            // else: the sector as it was read
+    };
+    const Case cases[] = {
+        {"status poll lost, then the supervisor step of the retry refused", dpm::Phase::Erasing,
+         [&] {
+             engine->Tick();  // the erase goes
+             Silence(0x6048);
+             tickUntil([&] { return engine->StepFailing(); });
+             Refuse(0x6014, 0x15, 0x0B);
+             engine->Tick();
+         },
+         true},
+        {"erase ends on a failure bit", dpm::Phase::Erasing, [&] { emu.FailNextFlashCommand(kErase, 0x02); }, false},
+        {"erase busy past its grace", dpm::Phase::Erasing,
+         [&] {
+             emu.SetFlashBusyPolls(1000000);
+             engine->Tick();  // the erase goes
+             tickUntil([&] { return engine->LastError().find("stays busy past") != std::string::npos; });
+             emu.SetFlashBusyPolls(0);
+         },
+         false},
+        {"the restore's erase refused", dpm::Phase::ProgrammingSpace,
+         [&] {
+             for (int i = 0; i < dpm::kPageTries; ++i) {
+                 emu.FailNextFlashCommand(kProgram, 0x04);
+                 engine->Tick();
+             }
+             Refuse(0x6040, 0x15, 0x0B);
+             engine->Tick();
+         },
+         false},
+        {"camera taken for lost, then back", dpm::Phase::ProgrammingSpace,
+         [&] {
+             for (std::uint16_t address : {std::uint16_t{0x0000}, std::uint16_t{0x600C}})
+                 emu.SetAddressFault(address, silent);
+             tickUntil([&] { return engine->StepFailing(); });
+             EXPECT_EQ(link->Step(), LinkStep::Lost);
+             engine->Tick();
+             for (std::uint16_t address : {std::uint16_t{0x0000}, std::uint16_t{0x600C}})
+                 emu.SetAddressFault(address, emu::Fault{});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.SetFlashBusyPolls(0);
+        emu.SetFlashBytes(9, 0, before);
+        Read(dpm::kDpmUser);
+        ASSERT_EQ(engine->StartAdd(7, 7), AddResult::Started);
+        ASSERT_NO_FATAL_FAILURE(TickTo(c.phase));
+        c.fault();
+        RunToEnd();
+        EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), c.holdsNewList ? added : before) << engine->LastError();
+        if (c.holdsNewList)
+            EXPECT_EQ(engine->LastError(), "");
+        else
+            EXPECT_NE(engine->LastError().find("The sector is erased again and written back as it was read."),
+                      std::string::npos)
+                << engine->LastError();
+        EXPECT_FALSE(emu.SupervisorMode());
+        link->GoOnline();
+    }
+}
+
+// Example failure: the camera refuses the leave of supervisor mode at the end of an add, and
+// nothing says it may still be in it.
+TEST_F(DefectMapEngineTest, ARefusedLeaveOfSupervisorModeAfterAnAddIsSaid)
+{
+    Open(false);
+    Put(9, 0x2000, {Pixel(3, 3)});
+    Read(dpm::kDpmUser);
+    ASSERT_EQ(engine->StartAdd(7, 7), AddResult::Started);
+    ASSERT_NO_FATAL_FAILURE(TickTo(dpm::Phase::ProgrammingOther));
+    for (int i = 0; i < 500 && engine->CurrentPhase() == dpm::Phase::ProgrammingOther && engine->ProgressPos() < engine->ProgressMax(); ++i)
+        engine->Tick();
+    Refuse(0x6014, 0x15, 0x0B);
+    RunToEnd();
+    EXPECT_NE(engine->LastError().find("Leaving supervisor mode failed: supervisor mode: refused by the camera"),
+              std::string::npos)
+        << engine->LastError();
+    EXPECT_EQ(emu.FlashBytes(9, 0x2000, 12), WordBytes({Pixel(3, 3), Pixel(7, 7), 0}));
+}
+
+// Example failure: the program ends on a signal while the camera does not take a step: the
+// step is tried twice back to back and given up, though the camera answers again a second
+// later and the bound has time left; or a silent camera holds the end without a bound.
+TEST_F(DefectMapEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinTheBound)
+{
+    Open(false);
+    Put(9, 0, {Pixel(5, 5)});
+    Put(9, 0x2000, {Pixel(3, 3)});
+    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
+    Bytes added = before;
+    const Bytes words = WordBytes({Pixel(3, 3), Pixel(7, 7), 0});
+    std::copy(words.begin(), words.end(), added.begin() + 0x2000);
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    const std::uint16_t flashAddresses[] = {0x0000, 0x6014, 0x6040, 0x6048};
+
+    enum class Camera { Answers, SilentForThreeSeconds, Silent };
+    struct Case {
+        const char* name;
+        dpm::Phase phase;
+        int ticksIn;              // ticks into the phase
+        Camera camera;
+        const Bytes* expected;    // null: whatever the silent camera left
+        const char* report;       // in the report ("" none)
+    };
+    const Case cases[] = {
+        {"reading back, answers", dpm::Phase::ReadingBack, 3, Camera::Answers, &added, ""},
+        {"reading back, silent", dpm::Phase::ReadingBack, 3, Camera::Silent, &before, ""},
+        {"erasing, answers", dpm::Phase::Erasing, 2, Camera::Answers, &added, ""},
+        {"erasing, silent for 3 s", dpm::Phase::Erasing, 2, Camera::SilentForThreeSeconds, &added, ""},
+        {"erasing, silent", dpm::Phase::Erasing, 2, Camera::Silent, nullptr, "pages 0-63 of DPM Sector are left erased"},
+        {"programming the list, answers", dpm::Phase::ProgrammingSpace, 3, Camera::Answers, &added, ""},
+        {"programming the list, silent for 3 s", dpm::Phase::ProgrammingSpace, 3, Camera::SilentForThreeSeconds, &before,
+         "The sector is erased again and written back as it was read."},
+        {"programming the list, silent", dpm::Phase::ProgrammingSpace, 3, Camera::Silent, nullptr,
+         "pages 0-63 of DPM Sector are left erased"},
+        {"programming the other list, answers", dpm::Phase::ProgrammingOther, 3, Camera::Answers, &added, ""},
+        {"programming the other list, silent for 3 s", dpm::Phase::ProgrammingOther, 3, Camera::SilentForThreeSeconds,
+         &before, "The sector is erased again and written back as it was read."},
+        {"programming the other list, silent", dpm::Phase::ProgrammingOther, 3, Camera::Silent, nullptr,
+         "pages 0-63 of DPM Sector are left erased"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.SetFlashBusyPolls(0);
+        emu.SetFlashBytes(9, 0, before);
+        Read(dpm::kDpmUser);
+        ASSERT_EQ(engine->StartAdd(7, 7), AddResult::Started);
+        if (c.phase == dpm::Phase::Erasing)
+            emu.SetFlashBusyPolls(5);
+        ASSERT_NO_FATAL_FAILURE(TickTo(c.phase));
+        for (int i = 0; i < c.ticksIn; ++i)
+            engine->Tick();
+        ASSERT_EQ(engine->CurrentPhase(), c.phase);
+        const auto start = clock.Now();
+        if (c.camera != Camera::Answers)
+            for (std::uint16_t address : flashAddresses)
+                emu.SetAddressFault(address, silent);
+        if (c.camera == Camera::SilentForThreeSeconds)
+            clock.afterSleep = [&] {
+                if (clock.Now() - start >= std::chrono::seconds(3))
+                    for (std::uint16_t address : flashAddresses)
+                        emu.SetAddressFault(address, emu::Fault{});
+            };
+        const dpm::ExitReport report = engine->FinishForExit(dpm::kExitBound);
+        clock.afterSleep = nullptr;
+        for (std::uint16_t address : flashAddresses)
+            emu.SetAddressFault(address, emu::Fault{});
+        EXPECT_FALSE(engine->Busy());
+        EXPECT_LE(clock.Now() - start, dpm::kExitBound + std::chrono::seconds(1));
+        if (c.camera == Camera::SilentForThreeSeconds)
+            EXPECT_GE(clock.Now() - start, std::chrono::seconds(3)) << "the camera was waited for";
+        if (c.expected)
+            EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), *c.expected) << engine->LastError();
+        if (*c.report == 0)
+            EXPECT_EQ(report.text, "");
+        else
+            EXPECT_NE(report.text.find(c.report), std::string::npos) << report.text;
+        EXPECT_EQ(report.pagesLost, c.expected == nullptr) << report.text;
+        emu.SetFlashBusyPolls(0);
+        link->GoOnline();
+    }
 }
 
 // Example failure: an add whose top-down words reach the bottom-up list overwrites it, or fills

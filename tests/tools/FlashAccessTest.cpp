@@ -187,6 +187,40 @@ TEST_F(FlashAccessTest, APageTriedAgainAfterAFailedProgramIsNotJudgedByTheOldBit
     }
 }
 
+// Example failure: the camera went silent long enough that the link took it for lost; once it
+// answered again, every flash step still failed at once without a frame sent (only the port was
+// opened again), so a kept half written back after it could never go in.
+TEST_F(FlashAccessTest, AStepAfterTheCameraWasLostLooksForItFirst)
+{
+    ASSERT_TRUE(flash->SetSupervisorMode(true));
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    for (std::uint16_t address : {std::uint16_t{0x0000}, std::uint16_t{0x600C}})
+        emu.SetAddressFault(address, silent);
+    const Bytes page = Page(5);
+    EXPECT_FALSE(flash->WriteFlashPage(7, 4, page.data()));
+    EXPECT_TRUE(flash->NoAnswer());
+    ASSERT_EQ(link->Step(), LinkStep::Lost);
+    for (std::uint16_t address : {std::uint16_t{0x0000}, std::uint16_t{0x600C}})
+        emu.SetAddressFault(address, emu::Fault{});
+    ASSERT_TRUE(flash->WriteFlashPage(7, 4, page.data())) << flash->LastError();
+    EXPECT_EQ(link->Step(), LinkStep::InStep);
+    EXPECT_EQ(emu.FlashBytes(7, 0x400, 256), page);
+}
+
+// Example failure: a failed erase did nothing at all, so an engine that went on as if the
+// sector were whole passed; a real failing erase may stop part-way.
+TEST_F(FlashAccessTest, AFailedEraseLeavesTheSectorPartlyErased)
+{
+    emu.SetFlashBytes(3, 0, Bytes(0x10000, 0x00));
+    ASSERT_TRUE(flash->SetSupervisorMode(true));
+    emu.FailNextFlashCommand(1, 0x02);
+    EXPECT_FALSE(flash->EraseFlashSector(3));
+    EXPECT_TRUE(flash->FlashFault());
+    EXPECT_EQ(emu.FlashBytes(3, 0, 256), Bytes(256, 0xFF));
+    EXPECT_EQ(emu.FlashBytes(3, 256, 256), Bytes(256, 0x00));
+}
+
 TEST_F(FlashAccessTest, WithoutSupervisorModeTheFlashStaysAsItIs)
 {
     const Bytes page = Page(9);

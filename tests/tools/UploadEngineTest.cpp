@@ -580,19 +580,31 @@ TEST_F(UploadEngineTest, TheLogSaysWhatALateEraseAndSupervisorModeLeave)
         << engine->Log();
     EXPECT_TRUE(emu.SupervisorMode());
 
-    // An erase that never ends: given up after the grace time, the kept half said lost.
+    // An erase that never ends: after the grace time the sector is to be erased again and
+    // written back as it was read; a stop then gives that up, and says what is lost.
     ASSERT_EQ(engine->Start(10, File("f.dcm", kDefect), false), StartResult::Started);
     for (int i = 0; i < 200 && engine->State() != UploadState::Erasing; ++i)
         engine->Tick();
     emu.SetFlashBusyPolls(1000000);
-    RunToEnd();
+    // The erase back to the old sector stays busy as well: it is tried again until given up.
+    for (int i = 0; i < 4000 && !engine->Retrying(); ++i)
+        engine->Tick();
     emu.SetFlashBusyPolls(0);
     EXPECT_NE(engine->Log().find("If it does not end, the half read back to keep (pages 32-63), held only here, may be "
                                  "lost."),
               std::string::npos)
         << engine->Log();
-    EXPECT_NE(engine->Log().find("erase: the flash stays busy past 90 s (time-out)"), std::string::npos) << engine->Log();
-    EXPECT_NE(engine->SectorState().find("The half read back to keep (pages 32-63) is lost with it."), std::string::npos)
+    EXPECT_NE(engine->Log().find("erase: the flash stays busy past 90 s (time-out). The sector may be partly erased: it "
+                                 "is erased again and written back as it was read (pages 0-63)."),
+              std::string::npos)
+        << engine->Log();
+    ASSERT_TRUE(engine->Retrying());
+    EXPECT_NE(engine->StopConsequence().find("Stopping now loses what the sector held (both halves)"), std::string::npos)
+        << engine->StopConsequence();
+    engine->Cancel();
+    EXPECT_FALSE(engine->Running());
+    EXPECT_NE(engine->SectorState().find("What it held, read before the erase (both halves), is lost with it"),
+              std::string::npos)
         << engine->SectorState();
 
     // A failed read whose leave of supervisor mode the camera refuses.
@@ -609,6 +621,210 @@ TEST_F(UploadEngineTest, TheLogSaysWhatALateEraseAndSupervisorModeLeave)
               std::string::npos)
         << engine->SectorState();
     EXPECT_NE(engine->Log().find(engine->SectorState()), std::string::npos);
+}
+
+/// What a defect-table run may leave in the DPM sector after a fault: the new table (with the
+/// half read back to keep as it was), or the sector as it was read.
+enum class Outcome { NewTable, OldSector, Stopped, Lost };
+
+// Example failure: after the erase, a refused supervisor step or erase on a retry, an erase
+// that ends on a failure bit or stays busy past its grace, or a camera taken for lost ends the
+// run with the sector erased or half written, and the half read back to keep is gone.
+TEST_F(UploadEngineTest, EveryFailureAfterTheEraseLeavesTheNewTableOrTheOld)
+{
+    const std::string file = File("f.dcm", kDefect);
+    const Bytes before = Pattern();
+    Bytes newTable = download::ParseTableFile(10, std::string(kDefect), false).value().bytes;
+    newTable.resize(0x4000);
+    std::copy(before.begin() + 0x2000, before.begin() + 0x4000, newTable.begin() + 0x2000);
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    const auto tickUntil = [this](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && engine->Running() && !done(); ++i)
+            engine->Tick();
+        ASSERT_TRUE(done()) << engine->Log();
+    };
+    struct Case {
+        const char* name;
+        int writingPage;              // -1: the fault comes at the erase, else at this page
+        std::function<void()> fault;  // makes the fault and ticks through it
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"status poll lost, then the supervisor step of the retry refused", -1,
+         [&] {
+             Silence(0x6048);
+             tickUntil([&] { return engine->Retrying(); });
+             Refuse(0x6014, 0x15, 0x0B);
+             engine->Tick();
+         },
+         Outcome::NewTable},
+        {"status poll lost, then the erase of the retry refused", -1,
+         [&] {
+             Silence(0x6048);
+             tickUntil([&] { return engine->Retrying(); });
+             Refuse(0x6040, 0x15, 0x0B);
+             engine->Tick();
+         },
+         Outcome::NewTable},
+        {"erase ends on a failure bit", -1, [&] { emu.FailNextFlashCommand(1, 0x02); }, Outcome::OldSector},
+        {"erase busy past its grace", -1,
+         [&] {
+             emu.SetFlashBusyPolls(1000000);
+             tickUntil([&] { return engine->Log().find("stays busy past") != std::string::npos; });
+             emu.SetFlashBusyPolls(0);
+         },
+         Outcome::OldSector},
+        {"the restore's erase refused", 40,
+         [&] {
+             for (int i = 0; i < download::kPageTries; ++i) {
+                 emu.FailNextFlashCommand(3, 0x02);
+                 engine->Tick();
+             }
+             Refuse(0x6040, 0x15, 0x0B);
+             engine->Tick();
+         },
+         Outcome::OldSector},
+        {"camera taken for lost, then back", 5,
+         [&] {
+             for (std::uint16_t address : {std::uint16_t{0x0000}, std::uint16_t{0x600C}})
+                 emu.SetAddressFault(address, silent);
+             tickUntil([&] { return engine->Retrying(); });
+             EXPECT_EQ(link->Step(), LinkStep::Lost);
+             engine->Tick();
+             for (std::uint16_t address : {std::uint16_t{0x0000}, std::uint16_t{0x600C}})
+                 emu.SetAddressFault(address, emu::Fault{});
+         },
+         Outcome::OldSector},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.SetFlashBusyPolls(0);
+        emu.SetFlashBytes(9, 0, before);
+        ASSERT_EQ(engine->Start(10, file, false), StartResult::Started);  // DPM factory: keeps pages 32-63
+        if (c.writingPage < 0)
+            ASSERT_NO_FATAL_FAILURE(tickUntil([&] { return engine->State() == UploadState::Erasing; }));
+        else
+            ASSERT_NO_FATAL_FAILURE(tickUntil([&] {
+                return engine->State() == UploadState::Writing && engine->ProgressPos() == c.writingPage;
+            }));
+        c.fault();
+        RunToEnd();
+        EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), c.outcome == Outcome::NewTable ? newTable : Bytes(before.begin(), before.begin() + 0x4000))
+            << engine->Log();
+        EXPECT_EQ(engine->SectorState(), c.outcome == Outcome::NewTable
+                                             ? ""
+                                             : "DPM Sector is written back as it was: the new table did not go in.")
+            << engine->Log();
+        link->GoOnline();
+    }
+}
+
+// Example failure: the program ends on a signal while the camera does not take a step: the
+// step is tried twice back to back and given up, though the camera answers again a second
+// later and the bound has time left; or a silent camera holds the end without a bound.
+TEST_F(UploadEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinTheBound)
+{
+    const std::string file = File("f.dcm", kDefect);
+    const Bytes before = Pattern();
+    Bytes newTable = download::ParseTableFile(10, std::string(kDefect), false).value().bytes;
+    newTable.resize(0x4000);
+    std::copy(before.begin() + 0x2000, before.begin() + 0x4000, newTable.begin() + 0x2000);
+    // A Cancel at page 3 writes back the kept half and leaves pages 3-31 erased.
+    Bytes stopped = newTable;
+    std::fill(stopped.begin() + 0x300, stopped.begin() + 0x2000, std::uint8_t{0xFF});
+    const Bytes old(before.begin(), before.begin() + 0x4000);
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    const std::uint16_t flashAddresses[] = {0x0000, 0x6014, 0x6040, 0x6048};
+
+    enum class Phase { Reading, Erasing, Writing, WritingBack };
+    enum class Camera { Answers, SilentForThreeSeconds, Silent };
+    struct Case {
+        const char* name;
+        Phase phase;
+        Camera camera;
+        const Bytes* expected;   // null: whatever the silent camera left
+        const char* report;      // in the report ("" none)
+    };
+    const Case cases[] = {
+        {"reading, answers", Phase::Reading, Camera::Answers, &old, ""},
+        {"reading, silent", Phase::Reading, Camera::Silent, &old, ""},
+        {"erasing, answers", Phase::Erasing, Camera::Answers, &newTable, ""},
+        {"erasing, silent for 3 s", Phase::Erasing, Camera::SilentForThreeSeconds, &newTable, ""},
+        {"erasing, silent", Phase::Erasing, Camera::Silent, nullptr,
+         "DPM Sector may be partly erased: the erase did not finish, its content is undefined (pages 0-63). The half "
+         "read back to keep (pages 32-63) is lost with it."},
+        {"writing the table, answers", Phase::Writing, Camera::Answers, &newTable, ""},
+        {"writing the table, silent for 3 s", Phase::Writing, Camera::SilentForThreeSeconds, &old,
+         "DPM Sector is written back as it was: the new table did not go in."},
+        {"writing the table, silent", Phase::Writing, Camera::Silent, nullptr,
+         "What it held, read before the erase (both halves), is lost with it"},
+        {"writing back, answers", Phase::WritingBack, Camera::Answers, &stopped,
+         "DPM Sector is left partly programmed: pages 3-31 are erased. The half read back to keep (pages 32-63) is "
+         "programmed again as it was."},
+        {"writing back, silent for 3 s", Phase::WritingBack, Camera::SilentForThreeSeconds, &stopped,
+         "The half read back to keep (pages 32-63) is programmed again as it was."},
+        {"writing back, silent", Phase::WritingBack, Camera::Silent, nullptr, "Of the half read back to keep (pages "
+                                                                              "32-63), pages 33-63 are lost."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.SetFlashBusyPolls(0);
+        emu.SetFlashBytes(9, 0, before);
+        ASSERT_EQ(engine->Start(10, file, false), StartResult::Started);
+        const auto tickUntil = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 500 && engine->Running() && !done(); ++i)
+                engine->Tick();
+            ASSERT_TRUE(done()) << engine->Log();
+        };
+        switch (c.phase) {
+        case Phase::Reading: tickUntil([&] { return engine->ProgressPos() >= 3; }); break;
+        case Phase::Erasing:
+            tickUntil([&] { return engine->State() == UploadState::Erasing; });
+            emu.SetFlashBusyPolls(5);
+            engine->Tick();
+            ASSERT_TRUE(engine->SectorTouched());
+            break;
+        case Phase::Writing:
+            tickUntil([&] { return engine->State() == UploadState::Writing && engine->ProgressPos() == 3; });
+            break;
+        case Phase::WritingBack:
+            tickUntil([&] { return engine->State() == UploadState::Writing && engine->ProgressPos() == 3; });
+            engine->Cancel();
+            ASSERT_EQ(engine->State(), UploadState::WritingBack);
+            engine->Tick();
+            break;
+        }
+        const auto start = clock.Now();
+        if (c.camera != Camera::Answers)
+            for (std::uint16_t address : flashAddresses)
+                emu.SetAddressFault(address, silent);
+        if (c.camera == Camera::SilentForThreeSeconds)
+            clock.afterSleep = [&] {
+                if (clock.Now() - start >= std::chrono::seconds(3))
+                    for (std::uint16_t address : flashAddresses)
+                        emu.SetAddressFault(address, emu::Fault{});
+            };
+        const download::ExitReport report = engine->FinishForExit(download::kExitBound);
+        clock.afterSleep = nullptr;
+        for (std::uint16_t address : flashAddresses)
+            emu.SetAddressFault(address, emu::Fault{});
+        EXPECT_FALSE(engine->Running());
+        EXPECT_LE(clock.Now() - start, download::kExitBound + std::chrono::seconds(1));
+        if (c.camera == Camera::SilentForThreeSeconds && c.phase != Phase::Reading)
+            EXPECT_GE(clock.Now() - start, std::chrono::seconds(3)) << "the camera was waited for";
+        if (c.expected)
+            EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), *c.expected) << engine->Log();
+        if (*c.report == 0) {
+            EXPECT_EQ(report.text, "");
+            EXPECT_FALSE(report.pagesLost);
+        } else {
+            EXPECT_NE(report.text.find(c.report), std::string::npos) << report.text;
+        }
+        EXPECT_EQ(report.pagesLost, c.expected != &old && c.expected != &newTable) << report.text;
+        link->GoOnline();
+    }
 }
 
 TEST_F(UploadEngineTest, RegisterFileReplaysCommandByCommand)
