@@ -617,6 +617,20 @@ TEST_F(DefectMapEngineTest, EveryFailureAfterTheEraseLeavesTheNewListOrTheOld)
         EXPECT_FALSE(emu.SupervisorMode());
         link->GoOnline();
     }
+
+    // A first erase the camera refuses was not carried out: the add ends with nothing erased.
+    emu.SetFlashBytes(9, 0, before);
+    Read(dpm::kDpmUser);
+    const int erases = emu.FlashCommandCount(kErase);
+    ASSERT_EQ(engine->StartAdd(7, 7), AddResult::Started);
+    ASSERT_NO_FATAL_FAILURE(TickTo(dpm::Phase::Erasing));
+    Refuse(0x6040, 0x15, 0x0B);
+    RunToEnd();
+    EXPECT_NE(engine->LastError().find("erasing DPM Sector failed (erase: refused by the camera). Nothing was erased."),
+              std::string::npos)
+        << engine->LastError();
+    EXPECT_EQ(emu.FlashCommandCount(kErase), erases);
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), before);
 }
 
 // Example failure: the camera refuses the leave of supervisor mode at the end of an add, and
