@@ -6,13 +6,13 @@
 #include "CPortSelector.h"
 #include "LibraryPortSelector.h"
 #include "Screenshot.h"
+#include "TerminationRelay.h"
 
 #include "controls/IconResource.h"
 #include "controls/MessageBox.h"
 #include "platform/ProcessSignals.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include <optional>
 
@@ -24,14 +24,7 @@ int main(int argc, char** argv)
     platform::InstallTerminationSignals();
     QApplication qtApp(argc, argv);
     CCorvel_5Dlg* mainWindow = nullptr;
-    QSocketNotifier termination(platform::TerminationSignalFd(), QSocketNotifier::Read);
-    QObject::connect(&termination, &QSocketNotifier::activated, &qtApp, [&mainWindow] {
-        platform::DrainTerminationSignals();
-        if (mainWindow)
-            mainWindow->OnTerminationSignal();
-        // Also leaves a box or dialog that runs a loop of its own (the port selector at start).
-        QCoreApplication::exit(0);
-    });
+    const auto termination = RelayTerminationSignals(&qtApp, mainWindow);
     // Panels are windows of their own; the program ends when the main window closes.
     qtApp.setQuitOnLastWindowClosed(false);
     // Every window of the program (boxes, terminals) shows the program's icon.

@@ -14,6 +14,7 @@
 #include "app/CCorvel_5Dlg.h"
 #include "app/LibraryPortSelector.h"
 #include "app/MainMenu.h"
+#include "app/TerminationRelay.h"
 #include "controls/DlgItem.h"
 #include "controls/MessageBox.h"
 #include "panels/CDlgRunPythonScript.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -73,13 +73,7 @@ int Child(const std::filesystem::path& folder, bool byExitCommand)
     QApplication qtApp(argc, argv);
     qtApp.setQuitOnLastWindowClosed(false);
     CCorvel_5Dlg* mainWindow = nullptr;
-    QSocketNotifier termination(platform::TerminationSignalFd(), QSocketNotifier::Read);
-    QObject::connect(&termination, &QSocketNotifier::activated, &qtApp, [&mainWindow] {
-        platform::DrainTerminationSignals();
-        if (mainWindow)
-            mainWindow->OnTerminationSignal();
-        QCoreApplication::exit(0);
-    });
+    const auto termination = RelayTerminationSignals(&qtApp, mainWindow);
     // The Exit command asks whether to end the running script: the operator says yes.
     wnd::ScopedMessageBoxHandler yes{[](const wnd::MessageBoxRequest&) { return wnd::IDYES; }};
 
