@@ -308,7 +308,7 @@ void CDlgGainOffsetKelmir::ReloadValues()
     }
     readChoice(m_powerControl);
     readChoice(m_ccdTemperatureMode);
-    m_userTecRaw = ReadInt(names::kUserTECValue, &m_userTecKnown);
+    m_userTecRaw = m_pStorage->ReadInt(names::kUserTECValue);
 }
 
 QRect CDlgGainOffsetKelmir::PopupRect(const OVNumericControl* control) const
@@ -345,9 +345,9 @@ int CDlgGainOffsetKelmir::SnapUserTecValue(std::int64_t raw, bool write)
 {
     const kelmir_gain::TecRow row = kelmir_gain::SnapUserTec(raw);
     // A set-point the camera did not answer is not replaced by a row.
-    if (write && m_userTecKnown && row.raw != m_userTecRaw) {
+    if (write && m_userTecRaw && row.raw != *m_userTecRaw) {
         m_userTecRaw = row.raw;
-        WriteParamInt(names::kUserTECValue, m_userTecRaw);
+        WriteParamInt(names::kUserTECValue, row.raw);
     }
     return row.celsius;
 }
@@ -404,8 +404,9 @@ void CDlgGainOffsetKelmir::SetupControls()
 
     // The user set-point in whole degrees; a raw value off the table is replaced by its row.
     m_userTecScale = Identity(kelmir_gain::kUserTecMinCelsius, kelmir_gain::kUserTecMaxCelsius);
-    scaled_numeric::Setup(m_userTec, this, m_userTecLine, m_userTecScale, SnapUserTecValue(m_userTecRaw, true), 0,
-                          true, PopupRect(m_userTec));
+    scaled_numeric::Setup(m_userTec, this, m_userTecLine, m_userTecScale,
+                          SnapUserTecValue(m_userTecRaw.value_or(0), true), 0, true, PopupRect(m_userTec));
+    BindReading(names::kUserTECValue, scaled_numeric::UnreadBinding(m_userTec, m_userTecRaw), m_userTec);
 }
 
 void CDlgGainOffsetKelmir::ShowUnread()
@@ -422,7 +423,7 @@ void CDlgGainOffsetKelmir::ShowUnread()
     unread(m_threshold, m_dayNightThreshold.has_value());
     for (int c = 0; c < kChannels; ++c)
         unread(m_fineControls[c], m_fineKnown[static_cast<std::size_t>(c)]);
-    unread(m_userTec, m_userTecKnown);
+    unread(m_userTec, m_userTecRaw.has_value());
 }
 
 void CDlgGainOffsetKelmir::ShowValues()
@@ -437,7 +438,7 @@ void CDlgGainOffsetKelmir::ShowValues()
     RaiseFineToMinimum();
     for (int c = 0; c < kChannels; ++c)
         scaled_numeric::Show(m_fineControls[c], static_cast<double>(m_fine[c]));
-    scaled_numeric::Show(m_userTec, SnapUserTecValue(m_userTecRaw, true));
+    scaled_numeric::Show(m_userTec, SnapUserTecValue(m_userTecRaw.value_or(0), true));
 }
 
 bool CDlgGainOffsetKelmir::RefreshFromStorage()
@@ -582,16 +583,16 @@ void CDlgGainOffsetKelmir::OnFineCommitted(int channel)
 void CDlgGainOffsetKelmir::OnUserTecCommitted()
 {
     const std::optional<double> camera =
-        m_userTecKnown ? std::optional<double>(kelmir_gain::SnapUserTec(m_userTecRaw).celsius) : std::nullopt;
+        m_userTecRaw ? std::optional<double>(kelmir_gain::SnapUserTec(*m_userTecRaw).celsius) : std::nullopt;
     if (!scaled_numeric::OperatorChanged(m_userTec, camera))
         return;
     scaled_numeric::Show(m_userTec, m_userTec->value);
     const std::optional<int> raw = kelmir_gain::CelsiusToTecRaw(static_cast<int>(std::trunc(m_userTec->value)));
-    if (!raw || (*raw == m_userTecRaw && m_userTecKnown))
+    // Over no reading any set-point is written, also the old placeholder's.
+    if (!raw || m_userTecRaw == *raw)
         return;
     m_userTecRaw = *raw;
-    m_userTecKnown = true;
-    WriteParamInt(names::kUserTECValue, m_userTecRaw);
+    WriteParamInt(names::kUserTECValue, *raw);
 }
 
 bool CDlgGainOffsetKelmir::WriteChoice(ComboParam& combo)
@@ -699,7 +700,6 @@ void CDlgGainOffsetKelmir::OnParamChanged(const _OrvStParam* param)
         scaled_numeric::Show(m_digitalOffset, limits_scale::ShownFromRaw(m_digitalOffsetScale, value));
     } else if (is(names::kUserTECValue)) {
         m_userTecRaw = value;
-        m_userTecKnown = true;
         scaled_numeric::Show(m_userTec, SnapUserTecValue(value, false));
     } else {
         bool found = false;

@@ -163,11 +163,10 @@ private:
     Reading m_digitalOffsetRaw;
     Reading m_dayNightThreshold;
     std::array<std::int64_t, kChannels> m_fine{};
-    std::int64_t m_userTecRaw = 0;
+    Reading m_userTecRaw;  ///< the camera's user set-point word; nothing while unknown
     /// The camera answered (or was given) these values: only such a value is raised or
     /// snapped and written by a refresh.
     std::array<bool, kChannels> m_fineKnown{};
-    bool m_userTecKnown = false;
     int m_activeTaps = 0;
 
     // Check boxes, all checked at first.

@@ -18,6 +18,7 @@
 #include "panels/CDlgOutput.h"
 #include "panels/CDlgTempControl.h"
 #include "panels/CDlgWhiteBalance.h"
+#include "panels/KelmirGainLogic.h"
 #include "panels/LimitsScaleLogic.h"
 #include "panels/PanelNames.h"
 #include "tools/CTerminal.h"
@@ -1300,6 +1301,20 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_DIGITAL_GAIN), dashes);
          },
          [this] { EXPECT_NE(Shown(CDlgGainOffsetKelmir::IDC_DIGITAL_GAIN), dashes); }},
+        {"Kelmir gain: a set-point typed over no reading and refused shows no reading", 7, 0,
+         {{panel_names::kelmir::kCCDTemperatureMode, 4},
+          {panel_names::kelmir::kUserTECValue, static_cast<std::uint32_t>(*kelmir_gain::CelsiusToTecRaw(20))}},
+         {panel_names::kelmir::kUserTECValue},
+         [this] {
+             ASSERT_TRUE(Control(CDlgGainOffsetKelmir::IDC_USER_TEC)->isEnabled());
+             TypeOver(CDlgGainOffsetKelmir::IDC_USER_TEC, "25");
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(panel_names::kelmir::kUserTECValue),
+                       Frames{WriteOf(panel_names::kelmir::kUserTECValue, *kelmir_gain::CelsiusToTecRaw(25))});
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_USER_TEC), dashes);
+         },
+         [this] { EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_USER_TEC).toDouble(), 20.0); }},
         {"Kelmir gain: a preset read-out the camera refused shows no reading, never 0x00000000", 7, 0,
          {{"EMGain20XC", 0x2123}}, {},
          [this] {
