@@ -68,6 +68,23 @@ protected:
 
     void Put(int sector, std::uint32_t offset, const Words& words) { emu.SetFlashBytes(sector, offset, WordBytes(words)); }
 
+    /// The DPM sector's two halves before and after adding (7, 7) to the user list.
+    struct SectorImages {
+        Bytes before, added;
+    };
+    /// Opens the editor on a DPM sector with one pixel in each list.
+    SectorImages OpenOnOnePixelEach()
+    {
+        Open(false);
+        Put(9, 0, {Pixel(5, 5)});
+        Put(9, 0x2000, {Pixel(3, 3)});
+        SectorImages images{emu.FlashBytes(9, 0, 0x4000), {}};
+        images.added = images.before;
+        const Bytes words = WordBytes({Pixel(3, 3), Pixel(7, 7), 0});
+        std::copy(words.begin(), words.end(), images.added.begin() + 0x2000);
+        return images;
+    }
+
     /// Ticks until the engine is idle; fails when it does not get there (a reader that loops).
     void RunToEnd(int limit = 5000)
     {
@@ -537,13 +554,7 @@ TEST_F(DefectMapEngineTest, FlashFailuresWhileAddingLoseNothingAndAreReported)
 // add with the sector erased: both lists are gone.
 TEST_F(DefectMapEngineTest, EveryFailureAfterTheEraseLeavesTheNewListOrTheOld)
 {
-    Open(false);
-    Put(9, 0, {Pixel(5, 5)});
-    Put(9, 0x2000, {Pixel(3, 3)});
-    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
-    Bytes added = before;
-    const Bytes words = WordBytes({Pixel(3, 3), Pixel(7, 7), 0});
-    std::copy(words.begin(), words.end(), added.begin() + 0x2000);
+    const auto [before, added] = OpenOnOnePixelEach();
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
     const auto tickUntil = [this](const std::function<bool()>& done) {
@@ -657,13 +668,7 @@ TEST_F(DefectMapEngineTest, ARefusedLeaveOfSupervisorModeAfterAnAddIsSaid)
 // later and the bound has time left; or a silent camera holds the end without a bound.
 TEST_F(DefectMapEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinTheBound)
 {
-    Open(false);
-    Put(9, 0, {Pixel(5, 5)});
-    Put(9, 0x2000, {Pixel(3, 3)});
-    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
-    Bytes added = before;
-    const Bytes words = WordBytes({Pixel(3, 3), Pixel(7, 7), 0});
-    std::copy(words.begin(), words.end(), added.begin() + 0x2000);
+    const auto [before, added] = OpenOnOnePixelEach();
     using Camera = CameraSilence;
     struct Case {
         const char* name;
