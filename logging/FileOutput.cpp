@@ -416,7 +416,9 @@ int FileOutput::Write(std::u16string_view line, const _OwnLogRecord& record)
             lineBytes_ = std::make_unique_for_overwrite<char[]>(size);
             lineRoom_ = size;
         }
-        std::memcpy(lineBytes_.get(), line.data(), text);
+        // An empty line's view may hold no pointer at all.
+        if (text != 0)
+            std::memcpy(lineBytes_.get(), line.data(), text);
         std::memcpy(lineBytes_.get() + text, kLineEnd, sizeof kLineEnd);
         data = lineBytes_.get();
     }
