@@ -268,29 +268,23 @@ int CDlgAcquisition::FillCombo(int i)
     return combo.Combo()->count();
 }
 
-int CDlgAcquisition::SetGroupFromRecord(int i, bool* read)
+void CDlgAcquisition::SetGroupFromRecord(int i)
 {
     CSliderEditSpin& g = m_groups[i];
     const char* name = kGroupSpecs[i].name;
     _OrvStParam record;
-    if (read)
-        *read = false;
     if (!IsParamDefined(name, &record)) {
         // Nothing to show or change: an empty, disabled group.
         g.SetRange(0, 0, 0, false);
         g.Enable(0);
-        return 0;
+        return;
     }
     g.Enable(1);
     std::int64_t value = 0;
     const bool answered = m_pStorage->GetParamInt(name, &value) == 0;
-    if (read)
-        *read = answered;
-    const int camera = answered ? acq::ToControlInt(value) : 0;
     g.SetRangeRead(acq::ToControlInt(record.min.n), acq::ToControlInt(record.max.n),
-                   answered ? std::optional<int>(camera) : std::nullopt, false);
+                   answered ? std::optional<int>(acq::ToControlInt(value)) : std::nullopt, false);
     ListenTo(name);
-    return camera;
 }
 
 bool CDlgAcquisition::RefreshFromStorage()
@@ -326,10 +320,12 @@ bool CDlgAcquisition::RefreshFromStorage()
     FillCombo(kExposureModeCombo);
     ListenTo(names::kExposureMode);
     // The camera's exposure as read, before any range held it.
-    const int cameraExposure = SetGroupFromRecord(kExposureGroup, &m_exposureKnown);
+    SetGroupFromRecord(kExposureGroup);
+    const Reading readExposure = KnownValue(names::kExposureDur);
     for (int i = kExposureGroup + 1; i < kFirstTdiGroup; ++i)
         SetGroupFromRecord(i);
-    if (!m_bDebugMode && m_exposure.max != 0 && m_exposureKnown && IsParamDefined(names::kExposureDur)) {
+    if (!m_bDebugMode && m_exposure.max != 0 && readExposure && IsParamDefined(names::kExposureDur)) {
+        const int cameraExposure = acq::ToControlInt(*readExposure);
         CSliderEditSpin& exposure = m_groups[kExposureGroup];
         exposure.SetRange(acq::ToControlInt(m_exposure.min), acq::ToControlInt(m_exposure.max), cameraExposure,
                           false);
@@ -406,7 +402,7 @@ void CDlgAcquisition::SetExposureRange(std::int64_t min, std::int64_t max)
     const Reading camera = KnownValue(names::kExposureDur);
     exposure.SetRangeRead(acq::ToControlInt(min), acq::ToControlInt(max),
                           camera ? std::optional<int>(acq::ToControlInt(*camera)) : std::nullopt, false);
-    if (writeBack && m_exposureKnown)
+    if (writeBack && camera)
         WriteParamInt(names::kExposureDur, exposure.m_nValue);
 }
 
@@ -483,8 +479,6 @@ void CDlgAcquisition::CollapseTdi()
 
 void CDlgAcquisition::WriteGroup(int i)
 {
-    if (i == kExposureGroup)
-        m_exposureKnown = true;
     WriteParamInt(kGroupSpecs[i].name, m_groups[i].m_nValue);
 }
 
@@ -642,8 +636,6 @@ void CDlgAcquisition::OnParamChanged(const _OrvStParam* param)
     } else if (SameName(name, names::kExposureMode)) {
         m_combos[kExposureModeCombo].OnValueChanged(value);
     } else if ((group = groupIn(kExposureGroup, kFirstTdiGroup - 1)) >= 0) {
-        if (group == kExposureGroup)
-            m_exposureKnown = true;
         m_groups[group].SetValue(value, false);
     } else if (SameName(name, names::kFrameTimeEnable)) {
         m_nFrameTimeEnable = value != 0 ? 1 : 0;

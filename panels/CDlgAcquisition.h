@@ -48,9 +48,6 @@ public:
     Reading m_acquisitionMode = 1;  ///< the camera's AcquisitionMode as the panel knows it; nothing while unknown
     int m_nFrameTimeEnable = 0;   ///< the long-integration check box
     acq::ExposureRange m_exposure;  ///< the range the exposure group is held in
-    /// The camera's exposure is known (read, notified, or set by the operator): one it did not
-    /// answer is not held in the range and written.
-    bool m_exposureKnown = false;
 
 protected:
     void BuildTemplate() override;
@@ -68,7 +65,7 @@ private:
     int FillCombo(int i);
     /// Range and value of group `i` from its parameter's record and reading; answers the value
     /// read, before the range held it (0 when unread; `read` tells which).
-    int SetGroupFromRecord(int i, bool* read = nullptr);
+    void SetGroupFromRecord(int i);
     void SetExposureRange(std::int64_t min, std::int64_t max);
     acq::ExposureLimits ExposureLimitsNow(bool readMax);
     void UpdateSoftwareTrigger();
