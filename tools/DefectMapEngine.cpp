@@ -185,7 +185,7 @@ void DefectMapEngine::Finish(const std::string& error)
 {
     if (!error.empty())
         AddError(error);
-    if (!m_flash.SetSupervisorMode(false) && error.empty())
+    if (!m_flash.SetSupervisorMode(false))
         AddError("Leaving supervisor mode failed: " + m_flash.LastError());
     m_phase = Phase::Idle;
     m_progressPos = m_progressMax;
@@ -643,18 +643,21 @@ ExitReport DefectMapEngine::FinishForExit(std::chrono::milliseconds bound)
     CancelRead();
     if (!Busy())
         return {};
+    // Nothing erased yet: the add stops here. An erase sent now might not be written back
+    // within the bound.
+    if (!m_eraseStarted && !m_restoring && (m_phase == Phase::ReadingBack || m_phase == Phase::Erasing)) {
+        FinishAdd("The pixel was not added: the program ends. Nothing was erased.");
+        CancelRead();
+        return {};
+    }
     const std::string space = SpaceName();
     const platform::IClock::TimePoint deadline = m_clock->Now() + bound;
-    bool erased = false;
     while (Busy() && m_phase != Phase::Reading) {
-        erased = erased || m_eraseStarted || m_restoring;
         if (m_clock->Now() >= deadline) {
             if (m_phase == Phase::Erasing) {
                 m_stepFailing = true;
                 m_stepError = "the program ends";
                 GiveUpFailingStep();
-            } else if (m_phase == Phase::ReadingBack) {
-                FinishAdd("The pixel was not added: the program ends. Nothing was erased.");
             } else {
                 LosePagesFrom(m_page);
                 FinishAdd(camera::FormatText("The program ends: programming %s stopped at page #%d.",
@@ -671,7 +674,7 @@ ExitReport DefectMapEngine::FinishForExit(std::chrono::milliseconds bound)
             Tick();
     }
     CancelRead();
-    if (!erased || (m_lostPages.empty() && m_error.empty()))
+    if (m_lostPages.empty() && m_error.empty())
         return {};
     ExitReport report;
     report.pagesLost = !m_lostPages.empty();
@@ -692,7 +695,7 @@ void DefectMapEngine::FinishAdd(const std::string& error)
 {
     if (!error.empty())
         AddError(error);
-    if (!m_flash.SetSupervisorMode(false) && error.empty())
+    if (!m_flash.SetSupervisorMode(false))
         AddError("Leaving supervisor mode failed: " + m_flash.LastError());
     m_buffer.clear();
     m_buffer.shrink_to_fit();

@@ -131,9 +131,9 @@ public:
     /// failing page is skipped with the rest of its half, and the other half still programmed.
     void GiveUpFailingStep();
 
-    /// The program ends while the engine works: a read stops at once; an add that erased its
-    /// sector goes on to its end for at most `bound` (a step the camera does not take tried
-    /// again every kRetryMs), then stops where it stands.
+    /// The program ends while the engine works: a read, and an add that has not sent its erase
+    /// yet, stop at once; an add that erased its sector goes on to its end for at most `bound`
+    /// (a step the camera does not take tried again every kRetryMs), then stops where it stands.
     ExitReport FinishForExit(std::chrono::milliseconds bound);
 
     bool Busy() const { return m_phase != Phase::Idle; }

@@ -645,7 +645,7 @@ TEST_F(DefectMapEngineTest, EveryFailureAfterTheEraseLeavesTheNewListOrTheOld)
 }
 
 // Example failure: the camera refuses the leave of supervisor mode at the end of an add, and
-// nothing says it may still be in it.
+// nothing says it may still be in it (after an add that failed as well).
 TEST_F(DefectMapEngineTest, ARefusedLeaveOfSupervisorModeAfterAnAddIsSaid)
 {
     Open(false);
@@ -661,11 +661,24 @@ TEST_F(DefectMapEngineTest, ARefusedLeaveOfSupervisorModeAfterAnAddIsSaid)
               std::string::npos)
         << engine->LastError();
     EXPECT_EQ(emu.FlashBytes(9, 0x2000, 12), WordBytes({Pixel(3, 3), Pixel(7, 7), 0}));
+
+    // The read-back fails, and the leave after it is refused: both are said.
+    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
+    ASSERT_EQ(engine->StartAdd(9, 9), AddResult::Started);
+    emu.FailNextFlashCommand(kReadWord, 0x04);
+    Refuse(0x6014, 0x15, 0x0B);
+    RunToEnd();
+    EXPECT_NE(engine->LastError().find("Nothing was erased."), std::string::npos) << engine->LastError();
+    EXPECT_NE(engine->LastError().find("Leaving supervisor mode failed: supervisor mode: refused by the camera"),
+              std::string::npos)
+        << engine->LastError();
+    EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), before);
 }
 
 // Example failure: the program ends on a signal while the camera does not take a step: the
 // step is tried twice back to back and given up, though the camera answers again a second
-// later and the bound has time left; or a silent camera holds the end without a bound.
+// later and the bound has time left; a silent camera holds the end without a bound; or an add
+// that has erased nothing yet sends its erase on the way out, which the bound may cut short.
 TEST_F(DefectMapEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinTheBound)
 {
     const auto [before, added] = OpenOnOnePixelEach();
@@ -679,8 +692,10 @@ TEST_F(DefectMapEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithin
         const char* report;       // in the report ("" none)
     };
     const Case cases[] = {
-        {"reading back, answers", dpm::Phase::ReadingBack, 3, Camera::Answers, &added, ""},
+        // Nothing erased yet: the add stops at once, and the sector stays as it was.
+        {"reading back, answers", dpm::Phase::ReadingBack, 3, Camera::Answers, &before, ""},
         {"reading back, silent", dpm::Phase::ReadingBack, 3, Camera::Silent, &before, ""},
+        {"read back, the erase not sent yet", dpm::Phase::Erasing, 0, Camera::Answers, &before, ""},
         {"erasing, answers", dpm::Phase::Erasing, 2, Camera::Answers, &added, ""},
         {"erasing, silent for 3 s", dpm::Phase::Erasing, 2, Camera::SilentForThreeSeconds, &added, ""},
         {"erasing, silent", dpm::Phase::Erasing, 2, Camera::Silent, nullptr, "pages 0-63 of DPM Sector are left erased"},
