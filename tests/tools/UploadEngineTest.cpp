@@ -336,7 +336,8 @@ TEST_F(UploadEngineTest, CancelStopsBetweenStepsAndTheNextRunStartsOver)
 
 // Example failure: a stop after the erase leaves the half that was read back to be kept
 // erased (the factory list of a DPM sector is lost), a stop before the erase erases anyway,
-// or the log does not say what the sector now holds.
+// a write-back after a failed page judges its page blocks by the failed page's status bits and
+// never programs, or the log does not say what the sector now holds.
 TEST_F(UploadEngineTest, AStopAtAnyPhaseKeepsTheHalfReadBack)
 {
     const std::string file = File("d.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n" + [] {
@@ -345,7 +346,9 @@ TEST_F(UploadEngineTest, AStopAtAnyPhaseKeepsTheHalfReadBack)
             lines += std::to_string(2 * row + 1) + "," + std::to_string(row) + ",1\n";
         return lines;
     }());
-    enum class Stop { Cancel, WriteFails };
+    // CancelAfterAFailedPage: a page fails once (the camera keeps its failure bits until the
+    // next flash command), then Cancel comes before the page is tried again.
+    enum class Stop { Cancel, CancelAfterAFailedPage };
     struct Case {
         const char* name;
         int type;               // 0: DPM user (keeps pages 0-31), 10: DPM factory (keeps 32-63)
@@ -367,6 +370,9 @@ TEST_F(UploadEngineTest, AStopAtAnyPhaseKeepsTheHalfReadBack)
          "pages 5-31 are erased. The half read back to keep (pages 32-63) is programmed again"},
         {"programming the kept half", 0, 64, 0, 1 + 10, Stop::Cancel, 0, 0, true, "pages 32-63 are erased"},
         {"programming after the kept half", 0, 64, 0, 1 + 40, Stop::Cancel, 32, 40, true, "pages 40-63 are erased"},
+        {"a failed page, then Cancel", 10, 64, 0, 1 + 5, Stop::CancelAfterAFailedPage, 0, 5, true,
+         "DPM Sector is left partly programmed: pages 5-31 are erased. The half read back to keep (pages 32-63) is "
+         "programmed again as it was."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,12 +390,12 @@ TEST_F(UploadEngineTest, AStopAtAnyPhaseKeepsTheHalfReadBack)
         for (int i = 0; i < c.ticksAfterBusy; ++i)
             engine->Tick();
         ASSERT_TRUE(engine->Running());
-        if (c.stop == Stop::Cancel) {
-            engine->Cancel();
-        } else {
+        if (c.stop == Stop::CancelAfterAFailedPage) {
             emu.FailNextFlashCommand(3, 0x02);
             engine->Tick();
+            ASSERT_EQ(engine->State(), UploadState::Writing) << engine->Log();
         }
+        engine->Cancel();
         emu.SetFlashBusyPolls(0);
         RunToEnd();
         EXPECT_EQ(emu.FlashCommandCount(1) - erasesBefore, c.erased ? 1 : 0);
