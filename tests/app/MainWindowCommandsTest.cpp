@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/ExternalLauncher.h"
+#include "app/TerminationRelay.h"
 #include "camera/LinkText.h"
 #include "controls/LastConfig.h"
 #include "controls/CDrawButton.h"
@@ -12,11 +13,14 @@
 #include "controls/WindowPos.h"
 #include "emulator/PtyPeer.h"
 #include "platform/Paths.h"
+#include "platform/ProcessSignals.h"
 #include "support/LargeSensorCases.h"
 #include "support/TempDir.h"
 #include "tools/CDlgDPM.h"
 #include "tools/CDlgDownloadTerminal.h"
 #include "tools/CTerminal.h"
+#include "tools/DefectWord.h"
+#include "tools/DownloadParsers.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
@@ -195,6 +200,120 @@ TEST_F(MainWindowCommandsTest, DownloadTerminalOpensFromTheMenuAndThePollsPauseW
     EXPECT_TRUE(pausedWhileWriting);
     EXPECT_TRUE(resumedAfterCancel);
     EXPECT_TRUE(w.m_Link.m_ChannelOwner.IsFree());
+}
+
+// Example failure: a kill or a logout while a flash tool rewrites the DPM sector ends the event
+// loops with the tool's write cut where it stands: the rest of the new list, or the half kept,
+// stays erased.
+TEST_F(MainWindowCommandsTest, ATerminationSignalDuringAFlashWriteEndsWithTheSectorWritten)
+{
+    lastconfig::Write(lastconfig::kGuruMode, 1);
+    // The other tests of this program end on these signals again.
+    struct DefaultSignals {
+        ~DefaultSignals()
+        {
+            for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+                std::signal(signal, SIG_DFL);
+        }
+    } restore;
+    ASSERT_TRUE(platform::InstallTerminationSignals());
+    const char* const table = "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n";
+    TempDir folder;
+    folder.Write("f.dcm", table);
+    const auto parsed = download::ParseTableFile(download::kDpmFactory, table, false);
+    ASSERT_TRUE(parsed.ok());
+    const Bytes uploaded(parsed.value().bytes.begin(), parsed.value().bytes.begin() + 0x2000);
+
+    struct Case {
+        const char* name;
+        int command;
+        /// Drives the open tool one step; true once it programs the sector's pages.
+        std::function<bool(QWidget*)> drive;
+        Bytes factory;  ///< the DPM factory half afterwards (the user half stays as it was)
+    };
+    const Case cases[] = {
+        {"download terminal", cmd::kDownloadTerminal,
+         [&](QWidget* modal) {
+             auto* dialog = dynamic_cast<CDlgDownloadTerminal*>(modal);
+             if (!dialog)
+                 return false;
+             if (!dialog->Loading()) {
+                 auto* box = qobject_cast<QComboBox*>(wnd::GetDlgItem(dialog, CDlgDownloadTerminal::IDC_FILE_TYPE));
+                 box->setCurrentIndex(box->findText("DPM Factory Space"));
+                 auto* edit = qobject_cast<QLineEdit*>(wnd::GetDlgItem(dialog, CDlgDownloadTerminal::IDC_FILE_PATH));
+                 edit->setText(QString::fromStdString((folder.Path() / "f.dcm").string()));
+                 QTest::mouseClick(qobject_cast<QPushButton*>(wnd::GetDlgItem(dialog, CDlgDownloadTerminal::IDC_BT_LOAD)),
+                                   Qt::LeftButton);
+                 return false;
+             }
+             return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
+         },
+         uploaded},
+        {"defect-map editor", cmd::kBpmDialog,
+         [&](QWidget* modal) {
+             auto* dialog = dynamic_cast<CDlgDPM*>(modal);
+             if (!dialog)
+                 return false;
+             auto* box = qobject_cast<QComboBox*>(wnd::GetDlgItem(dialog, CDlgDPM::IDC_MAP_TYPE));
+             if (!dialog->Busy() && box->currentText() != "DPM Factory Space") {
+                 box->setCurrentIndex(box->findText("DPM Factory Space"));
+                 return false;
+             }
+             if (!dialog->Busy()) {
+                 qobject_cast<QLineEdit*>(wnd::GetDlgItem(dialog, CDlgDPM::IDC_EDIT_X))->setText("5");
+                 qobject_cast<QLineEdit*>(wnd::GetDlgItem(dialog, CDlgDPM::IDC_EDIT_Y))->setText("10");
+                 QTest::mouseClick(qobject_cast<QPushButton*>(wnd::GetDlgItem(dialog, CDlgDPM::IDC_ADD_PIXEL)),
+                                   Qt::LeftButton);
+                 return false;
+             }
+             return dialog->Engine().CurrentPhase() == dpm::Phase::ProgrammingSpace ||
+                    dialog->Engine().CurrentPhase() == dpm::Phase::ProgrammingOther;
+         },
+         [] {
+             Bytes half(0x2000, 0);
+             const std::uint32_t word = defect::MakeDefectWord(false, true, 5, 10, 1);
+             for (int i = 0; i < 4; ++i)
+                 half[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (24 - 8 * i));
+             return half;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes before(0x4000);
+        for (std::size_t i = 0; i < before.size(); ++i)
+            before[i] = i < 0x2000 ? 0 : static_cast<std::uint8_t>(0x41 + i % 150);
+        emu.SetFlashBytes(9, 0, before);
+        CCorvel_5Dlg& w = Connected();
+        CCorvel_5Dlg* relayed = &w;
+        const auto relay = RelayTerminationSignals(qApp, relayed);
+        bool signalled = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (signalled || !c.drive(QApplication::activeModalWidget()))
+                return;
+            signalled = true;
+            ASSERT_EQ(::raise(SIGTERM), 0);
+        });
+        QTimer hung;
+        hung.setSingleShot(true);
+        QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        w.show();
+        QTimer::singleShot(0, &w, [&] { Trigger(c.command); });
+        poll.start(5);
+        hung.start(60000);
+        EXPECT_EQ(w.DoModal(), 0);
+        hung.stop();
+        poll.stop();
+        // The window's close queued one more end of the loop: the program ends before it comes,
+        // the next event loop of this test program must not meet it.
+        QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+        EXPECT_TRUE(signalled);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(emu.FlashBytes(9, 0, 0x2000), c.factory);
+        EXPECT_EQ(emu.FlashBytes(9, 0x2000, 0x2000), Bytes(before.begin() + 0x2000, before.end()));
+        window.reset();
+    }
 }
 
 // Example failure: "BPM Dialog" stays greyed or opens nothing, or the polls talk to the camera
