@@ -438,9 +438,6 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunFinishesTheTable)
     EXPECT_TRUE(Frames().empty());
 }
 
-// Example failure: the terminal ignores the layout it is opened with, so on configuration 10
-// (large for the terminal) a flat-field upload writes the small layout (Y at 0x4000, X thinned
-// to 4096, 128 pages).
 // Example failure: the program ends on a signal while the camera is silent after the erase:
 // the program waits on it without a bound, or what the sector lost is only in the trace.
 TEST_F(DownloadTerminalWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesLost)
@@ -511,6 +508,9 @@ TEST_F(DownloadTerminalWindow, ATableWithoutPixelsAsksBeforeEmptyingItsSpace)
     EXPECT_EQ(emu.FlashBytes(9, 0x2000, 0x2000), Bytes(before.begin() + 0x2000, before.end()));
 }
 
+// Example failure: the terminal ignores the layout it is opened with, so on configuration 10
+// (the large flash layout) a flat-field upload writes the small layout (Y at 0x4000, X thinned
+// to 4096, 128 pages).
 TEST_F(DownloadTerminalWindow, LargeSensorRuleByConfiguration)
 {
     for (const LargeSensorCase& c : kLargeSensorCases) {
