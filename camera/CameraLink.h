@@ -607,6 +607,9 @@ private:
     /// configured state takes an answering camera online; leaving it, or entering a state
     /// without an answering camera, takes it offline.
     void EnterConnection(camera::ConnectionEvent event);
+    /// After a "Ping": true when the camera answered it, and then a camera present in the
+    /// connection state answered (a configured one takes writes again).
+    bool CameraAnsweredPing();
     /// A port is open (a library port or a COM port).
     bool PortIsOpen() const;
 

@@ -199,7 +199,7 @@ bool CCameraLink::AnswersPing()
 {
     // A camera out of step or lost is back once it proved in step with "Ping".
     if (m_Step != LinkStep::InStep)
-        return Resync();
+        return Resync() && CameraAnsweredPing();
     // Any answer counts, whatever the register holds; so does a "Ping" left unanswered after
     // which the camera proved in step: only a failed resynchronisation loses the camera.
     bool ping = false;
@@ -207,7 +207,17 @@ bool CCameraLink::AnswersPing()
     const int result = GetParamBool("Ping", &ping);
     const bool inStepAfter = m_nUnanswered != unanswered && m_Step == LinkStep::InStep;
     m_bLinkAlive = result == 0 || inStepAfter ? 1 : 0;
-    return m_bLinkAlive != 0;
+    return CameraAnsweredPing();
+}
+
+bool CCameraLink::CameraAnsweredPing()
+{
+    if (!m_bLinkAlive)
+        return false;
+    // A camera that was lost to an exchange and is back before any poll saw it go.
+    if (camera::CameraPresent(m_eConnection))
+        EnterConnection(camera::ConnectionEvent::CameraAnswered);
+    return true;
 }
 
 std::int32_t ReadCamCode(CCameraLink* link, int* readResult)
@@ -365,14 +375,18 @@ bool CCameraLink::PollAnswered()
 void CCameraLink::EnterConnection(camera::ConnectionEvent event)
 {
     const camera::ConnectionState next = camera::NextConnectionState(m_eConnection, event);
-    if (next == m_eConnection)
+    // Writes reach a camera only while its own configuration is in the store; a configured
+    // camera that answers again (the state stays) takes them again.
+    if (next == m_eConnection) {
+        if (next == camera::ConnectionState::Configured)
+            GoOnlineIfAlive();
         return;
+    }
     if (LoggingLevel() > 0)
         camera::LinkLog("CCameraLink::EnterConnection", "%s: %s -> %s", camera::ConnectionEventName(event),
                         camera::ConnectionStateName(m_eConnection), camera::ConnectionStateName(next));
     const camera::ConnectionState previous = m_eConnection;
     m_eConnection = next;
-    // Writes reach a camera only while its own configuration is in the store.
     if (next == camera::ConnectionState::Configured)
         GoOnlineIfAlive();
     else if (previous == camera::ConnectionState::Configured || !camera::CameraPresent(next))

@@ -461,6 +461,53 @@ TEST_P(LinkStepTest, APresencePingLeftUnansweredLosesNoCameraThatIsBackInStep)
     }
 }
 
+// Example failure: a configured camera lost by a write (no poll saw it go) and back in step at
+// the next "Ping" (a panel's refresh, or the reconnect tick) stayed configured but offline: the
+// polls read it and its lamp was lit, while every write was refused as if it were away.
+TEST_P(LinkStepTest, AConfiguredCameraBackInStepTakesWritesAgain)
+{
+    using S = camera::ConnectionState;
+    const emu::Fault silent{emu::FaultKind::Silence, 0, 0, 0, 0};
+    const std::uint16_t pingAddress = 0x600C;
+    RegisterLink reg;
+    ASSERT_EQ(GetRegisterLink(*link, "Gain1A", reg), 0);
+    struct Row {
+        const char* what;
+        std::function<bool(CCameraLink&)> back;
+    };
+    const Row rows[] = {
+        {"a panel's Ping", [](CCameraLink& l) { return l.AnswersPing(); }},
+        {"the presence check", [](CCameraLink& l) { return !l.WatchPresence() && l.PollAnswered(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        link->ConfigurationLoaded();
+        ASSERT_EQ(link->Connection(), S::Configured);
+        ASSERT_TRUE(link->IsOnline());
+        std::int64_t held = -1;
+        ASSERT_EQ(link->GetParamInt("Gain1A", &held), 0);
+
+        // Gone during a write: no answer, and no Ping proves it back in step.
+        transport->SetAddressFault(reg.address, silent);
+        transport->SetAddressFault(pingAddress, silent);
+        EXPECT_NE(link->SetParamIntIfOnline("Gain1A", held ^ 1, true, false), 0);
+        ASSERT_EQ(link->Step(), LinkStep::Lost);
+        EXPECT_FALSE(link->IsOnline());
+        EXPECT_EQ(link->Connection(), S::Configured) << "no poll saw it go";
+
+        transport->SetAddressFault(reg.address, emu::Fault{});
+        transport->SetAddressFault(pingAddress, emu::Fault{});
+        EXPECT_TRUE(row.back(*link));
+        EXPECT_EQ(link->Step(), LinkStep::InStep);
+        EXPECT_EQ(link->Connection(), S::Configured);
+        EXPECT_TRUE(link->IsOnline());
+        transport->ClearFrames();
+        EXPECT_EQ(link->SetParamIntIfOnline("Gain1A", held, true, false), 0);
+        EXPECT_EQ(ValueCoder::DecodeField(transport->Register(reg.address), reg.mask, reg.shift), held)
+            << "the write reached the camera";
+    }
+}
+
 // Example failure: a library that cannot tell how many bytes wait had its input flushed blind:
 // a second copy of an answer was thrown away uncounted, the link stayed "in step", and a part
 // of it still on its way was read as the next register's answer.
