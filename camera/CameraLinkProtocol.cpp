@@ -477,7 +477,10 @@ bool CCameraLink::RunErrorDialog(const std::string& text, std::uint8_t status, b
         ReadCameraInfo();
         m_bReportingError = saved;
     }
-    GoOnlineIfAlive();
+    // Only a camera whose own configuration is in the store takes writes again; one found
+    // changed or not identified waits for its rebuild.
+    if (m_eConnection == camera::ConnectionState::Configured)
+        GoOnlineIfAlive();
     m_nLastStatus = status;
     return !disabled;
 }

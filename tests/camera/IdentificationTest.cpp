@@ -701,6 +701,36 @@ TEST_P(IdentificationTest, ConnectionFollowsWhatTheIdentificationFound)
     EXPECT_EQ(link->Connection(), S::NoPort);
 }
 
+// Example failure: the refusal box identified the camera again and took it online whatever it
+// found, so a camera swapped in behind the box took the writes of the configuration before.
+TEST_P(IdentificationTest, TheRefusalBoxTakesOnlineOnlyTheCameraWhoseConfigurationIsBuilt)
+{
+    using S = camera::ConnectionState;
+    constexpr std::uint16_t kGain1A = 0x0004;
+    StartCamera(4, 115200);
+    ASSERT_EQ(transport->Open(*link), 0);
+    ASSERT_EQ(link->ReadCameraInfo(), 0);
+    link->ConfigurationLoaded();
+    ASSERT_EQ(link->Connection(), S::Configured);
+    transport->SetAddressFault(kGain1A, emu::Fault{emu::FaultKind::Refuse, 0x00, 0, 0, 0});
+
+    // The same camera behind the box: configured, it takes writes again.
+    EXPECT_NE(link->SetParamIntIfOnline("Gain1A", 70, true, false), 0);
+    EXPECT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(link->Connection(), S::Configured);
+    EXPECT_EQ(link->m_bOnline, 1);
+
+    // Another camera behind the box: its configuration is to be built first.
+    transport->SetRegister(kSerialText, 0x31323334);
+    EXPECT_NE(link->SetParamIntIfOnline("Gain1A", 80, true, false), 0);
+    EXPECT_EQ(host.dialogs.size(), 2u);
+    EXPECT_EQ(link->Connection(), S::NotConfigured);
+    EXPECT_EQ(link->m_bOnline, 0);
+    transport->ClearFrames();
+    EXPECT_NE(link->SetParamIntIfOnline("Gain1A", 90, true, false), 0);
+    EXPECT_TRUE(Frames().empty()) << "nothing reaches a camera whose configuration is not built";
+}
+
 // Example failure: an identity word answered after its time-out was left out of the text
 // ("Zorvat SDI" read as "Zorvat S", serial "SN12" for "SN123456"), an unanswered "CCD_Type" made
 // a colour sensor monochrome and an unanswered "BootFrom" loaded the factory space's settings,
