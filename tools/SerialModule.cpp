@@ -35,10 +35,14 @@ public:
         if (link_)
             ++g_linkUsers;
     }
-    ~LinkUse()
+    ~LinkUse() { Release(); }
+    /// Ends the use before the call takes the interpreter's lock again: another thread of the
+    /// script may hold that lock for long, and a script left behind must not keep the link.
+    void Release()
     {
         if (!link_)
             return;
+        link_ = nullptr;
         std::lock_guard lock(g_linkMutex);
         if (--g_linkUsers == 0)
             g_linkIdle.notify_all();
@@ -84,6 +88,7 @@ PyObject* SerialRead(PyObject*, PyObject* arg)
     // A port that went away may be back: while a script holds the channel nobody else reopens it.
     use.get()->ReopenAtRate();
     result = use.get()->Read(buffer, &count, kReadTimeoutMs);
+    use.Release();
     Py_END_ALLOW_THREADS
     // A time-out is the same on both transports: the bytes that came, or none.
     if (result == link_result::kComNothingRead)
@@ -113,6 +118,7 @@ long WriteBytes(const void* bytes, Py_ssize_t length)
     Py_BEGIN_ALLOW_THREADS
     use.get()->ReopenAtRate();
     result = use.get()->Write(bytes, &count, kWriteTimeoutMs);
+    use.Release();
     Py_END_ALLOW_THREADS
     return result == 0 ? static_cast<long>(count) : 0;
 }

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -596,6 +598,49 @@ TEST_F(ScriptOnCamera, AScriptThatWillNotStopIsAbandonedWithTheChannel)
     // The next console gives its link again.
     host.SetCameraLink(link.get());
     EXPECT_EQ(Send("import serial\np = serial.Serial()\np.write(b'R\\x62\\x00')\nprint(p.read(5).hex())"), "06cafe0001\n");
+}
+
+// Example failure: the program's end hangs while one thread of a script sits in a call that
+// holds the interpreter and another thread's channel read has come back: that read keeps the
+// link in use while it waits for the interpreter, so the link is never taken from the script.
+TEST_F(ScriptOnCamera, AScriptIsAbandonedWhileAReadWaitsForTheInterpreter)
+{
+    emu.SetRealTime(true);  // nothing answers: each read waits its whole time-out
+    const std::filesystem::path gate = scripts / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    scripts.Write("hold.py",
+                  "import ctypes, os, serial, threading, time\n"
+                  "reading = threading.Event()\n"
+                  "def poll():\n"
+                  "    p = serial.Serial()\n"
+                  "    while True:\n"
+                  "        reading.set()\n"
+                  "        try:\n"
+                  "            p.read(255)\n"
+                  "        except serial.SerialException:\n"
+                  "            pass\n"
+                  "threading.Thread(target=poll).start()\n"
+                  "reading.wait()\n"
+                  "time.sleep(0.2)\n"  // the thread is inside its read
+                  "fd = os.open(r'" + gate.string() + "', os.O_RDWR)\n"
+                  "print('started')\n"
+                  // A call that holds the interpreter until the test writes into the pipe.
+                  "ctypes.PyDLL(None).read(fd, ctypes.create_string_buffer(1), 1)\n");
+    ASSERT_TRUE(host.RunFile(scripts / "hold.py"));
+    std::string seen;
+    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    auto abandon = std::async(std::launch::async, [&] { return host.StopOrAbandon(PythonHost::kExitStopBudget); });
+    const bool returned = abandon.wait_for(kStopReach) == std::future_status::ready;
+    EXPECT_TRUE(host.Running()) << "the script's call has not returned yet";
+    const int writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(::write(writer, "x", 1), 1);
+    ::close(writer);
+    EXPECT_TRUE(returned) << "the end waited for the call that holds the interpreter";
+    EXPECT_FALSE(abandon.get());
+    EXPECT_TRUE(link->m_ChannelOwner.IsFree());
+    ASSERT_TRUE(host.WaitIdle(kJobTimeout));
+    EXPECT_EQ(host.LastResult(), JobResult::Stopped);
 }
 
 // Example failure: each job starting with an empty namespace, so a Send's variable is unknown
