@@ -136,12 +136,13 @@ int main(int argc, char** argv)
     };
     for (const char* level : {"4", "2", "1"}) {
         const double theirs = rate(std::string("BM_SpdlogFile/level:") + level);
-        for (const char* sync : {"0", "1"}) {
-            const double ours = rate(std::string("BM_OrvLogFile/sync:") + sync + "/level:" + level);
-            if (ours > 0 && theirs > 0)
-                std::printf("format %s, OrvLog %s: %.0f records/s, spdlog flushing each record: %.0f records/s, ratio %.2f\n",
-                            level, *sync == '1' ? "flushed to disk" : "write-through", ours, theirs, ours / theirs);
-        }
+        const double ours = rate(std::string("BM_OrvLogFile/sync:0/level:") + level);
+        if (ours > 0 && theirs > 0)
+            std::printf("format %s, OrvLog write-through: %.0f records/s, spdlog flushing each record: %.0f records/s, ratio %.2f\n",
+                        level, ours, theirs, ours / theirs);
+        // spdlog never flushes to the disk: this mode has no counterpart to compare with.
+        if (const double synced = rate(std::string("BM_OrvLogFile/sync:1/level:") + level); synced > 0)
+            std::printf("format %s, OrvLog flushed to disk: %.0f records/s\n", level, synced);
     }
     std::filesystem::remove_all(BenchFolder());
     benchmark::Shutdown();

@@ -325,7 +325,8 @@ int LogEngine::ParseOwnLog(std::int32_t thread, std::uint32_t& position, std::in
     // other processes append.
     const std::optional<std::uint64_t> lockedSize = file->SizeUnderLock();
     const std::string name = platform::WideToUtf8(file->BuildFileName());
-    const ScopedFd fd{::open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Not blocking at the open: a pipe put at the log's path would wait for a writer for ever.
+    ScopedFd fd{::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     std::uint64_t size = 0;
     if (fd.fd < 0) {
         // A log that does not exist yet holds no records; nothing is created for the parse.
@@ -335,9 +336,15 @@ int LogEngine::ParseOwnLog(std::int32_t thread, std::uint32_t& position, std::in
         struct stat st {};
         if (::fstat(fd.fd, &st) != 0)
             return -1;
-        size = static_cast<std::uint64_t>(st.st_size);
-        if (lockedSize)
-            size = std::min(size, *lockedSize);
+        if (S_ISREG(st.st_mode)) {
+            size = static_cast<std::uint64_t>(st.st_size);
+            if (lockedSize)
+                size = std::min(size, *lockedSize);
+        } else {
+            // A pipe, a device or a folder in the log's place holds no records.
+            ::close(fd.fd);
+            fd.fd = -1;
+        }
     }
     size = std::min(size, kLastParsePosition);
     const std::uint64_t start = std::min<std::uint64_t>(position & ~1u, size);

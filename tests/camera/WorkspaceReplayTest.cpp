@@ -94,7 +94,8 @@ struct ReplayRow {
 
 // Example failure: a line that is not exactly a 3- or 7-byte frame is sent (zero-filled or
 // cut), a last line without a line end loses a digit, a long GUI-settings line is cut into
-// pieces one of which is sent, or a binary file sends garbage.
+// pieces one of which is sent, a binary file sends garbage, or an editor's byte-order mark makes
+// the first line one that is passed over while the others are sent.
 TEST_F(WorkspaceTest, ReplaySendsOnlyWholeFrames)
 {
     const std::string golden = ReadFile(kGolden / "workspace.rgs");
@@ -103,12 +104,15 @@ TEST_F(WorkspaceTest, ReplaySendsOnlyWholeFrames)
     for (int i = 0; i < 256; ++i)
         binary += static_cast<char>(i);
     binary += std::string("\0\00057 6034 00000001\r\n\xff\xfe", 22);
+    const std::vector<Bytes> goldenFrames = {
+        {0x57, 0x60, 0x14, 0x5E, 0x17, 0xC4, 0xB2}, {0x57, 0x60, 0x34, 0, 0, 0, 1}, {0x57, 0x01, 0x00, 0x00, 0xAB, 0x01, 0x23},
+        {0x57, 0x01, 0x04, 0, 0, 0, 1}, {0x57, 0x01, 0x08, 0, 0, 0, 0x28}, {0x57, 0x01, 0x0C, 0, 0, 0, 0x90},
+        {0x57, 0x02, 0x00, 0x41, 0x42, 0x43, 0x44}, {0x57, 0x60, 0x34, 0, 0, 0, 0}, {0x57, 0x60, 0x14, 0, 0, 0, 0}};
     const std::vector<ReplayRow> rows = {
-        {"golden_file", golden,
-         {{0x57, 0x60, 0x14, 0x5E, 0x17, 0xC4, 0xB2}, {0x57, 0x60, 0x34, 0, 0, 0, 1}, {0x57, 0x01, 0x00, 0x00, 0xAB, 0x01, 0x23},
-          {0x57, 0x01, 0x04, 0, 0, 0, 1}, {0x57, 0x01, 0x08, 0, 0, 0, 0x28}, {0x57, 0x01, 0x0C, 0, 0, 0, 0x90},
-          {0x57, 0x02, 0x00, 0x41, 0x42, 0x43, 0x44}, {0x57, 0x60, 0x34, 0, 0, 0, 0}, {0x57, 0x60, 0x14, 0, 0, 0, 0}},
-         0, 0},
+        {"golden_file", golden, goldenFrames, 0, 0},
+        // Saved again by an editor as "UTF-8": the mark before the first line (the supervisor
+        // password) is no part of it, so that line is sent with the others.
+        {"bugs/golden_file_with_a_byte_order_mark", "\xEF\xBB\xBF" + golden, goldenFrames, 0, 0},
         {"bugs/last_line_without_end", "57 0104 00000001\n57 6034 00000000\n57 6014 00000000",
          {{0x57, 0x01, 0x04, 0, 0, 0, 1}, kCloseChecking, kCloseSupervisor}, 0, 0},
         {"read_line", "52 6014\r\n" + kClosing, {{0x52, 0x60, 0x14}, kCloseChecking, kCloseSupervisor}, 0, 0},

@@ -6,8 +6,11 @@
 #include "logging/LogEngine.h"
 #include "logging/LogParser.h"
 #include "platform/ProcessIds.h"
+#include "support/ChildProcess.h"
 
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace orvlog;
@@ -270,16 +273,39 @@ TEST_F(LogParserTest, OnlyFormats4And5CarryTheJob)
 }
 
 // Example failure: a log file removed behind the channel's back makes the parse fail or
-// crash instead of finding no records.
+// crash instead of finding no records; or a pipe put in its place keeps the parse waiting for a
+// writer for ever, with every export of the process behind it.
 TEST_F(LogParserTest, MissingFileHoldsNoRecords)
 {
-    Open();
-    Write(OL_ERROR, L"e", 1);
-    ASSERT_EQ(End() > 0, true);
-    std::filesystem::remove(dir_ / "parse.txt");
-    uint32_t position = 100;
-    EXPECT_EQ(Parse(position, 0, 3), std::vector<Item>{});
-    EXPECT_EQ(position, 0u);
+    const std::filesystem::path log = dir_ / "parse.txt";
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+    } rows[] = {
+        {"removed", [] {}},
+        {"a pipe in its place", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"a folder in its place", [&] { std::filesystem::create_directory(log); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Open();
+        Write(OL_ERROR, L"e", 1);
+        ASSERT_EQ(End() > 0, true);
+        std::filesystem::remove(log);
+        row.replace();
+        // Parsed in a child, so a parse that never returns fails the row instead of the run.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            uint32_t position = 100;
+            _ParserDataItem** items = nullptr;
+            uint32_t count = 99;
+            const int result = OLParseOwnLog(0, &position, 0, 3, &items, &count);
+            ::_exit(result == 0 && count == 0 && position == 0 ? 0 : 1);
+        }
+        EXPECT_EQ(corvel::test::WaitExitCodeWithin(child, 10), 0);
+        ASSERT_EQ(OLCloseOwnLog(0), 0);
+        std::filesystem::remove_all(log);
+    }
 }
 
 // Example failure: job ids or function-id stacks leak between threads, a thread's parse
