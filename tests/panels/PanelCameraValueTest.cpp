@@ -5,6 +5,7 @@
 // the emulated camera; its frame log shows what reached the registers.
 #include "PanelDrive.h"
 
+#include "controls/CDualSlider.h"
 #include "controls/OVEdit.h"
 #include "controls/IconResource.h"
 #include "controls/OVNumericControl.h"
@@ -1094,6 +1095,41 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MIN), "300");
              EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000");
          }},
+        {"AEC/AGC: a lower gain limit typed while the upper is unread is written as typed, once", 8, 3,
+         {{"AGCEnable", 1}, {"AGCLimitMin", 100}, {"AGCLimitMax", 900}}, {"AGCLimitMax"},
+         [this] { TypeInto(CDlgAECAGC::IDC_AGC_MIN, "10"); },
+         [this] {
+             EXPECT_EQ(WritesTo("AGCLimitMin"), Frames{WriteOf("AGCLimitMin", 284)});
+             EXPECT_EQ(Field("AGCLimitMin"), 284);
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AGC_MAX), dashes);
+             EXPECT_TRUE(WritesTo("AGCLimitMax").empty());
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AGC_MIN), "9.99");
+             EXPECT_NE(Shown(CDlgAECAGC::IDC_AGC_MAX), dashes);
+         }},
+        {"AEC/AGC: a lower exposure marker dropped while the upper limit is unread is written where it was dropped",
+         8, 3,
+         {{"AECEnable", 1}, {"ExposureMin", 10}, {"ExposureMax", 300000}, {"Exposure", 20000}, {"AECLimitMin", 100},
+          {"AECLimitMax", 5000}},
+         {"AECLimitMax"},
+         [this] {
+             CDualSlider* slider = static_cast<CDlgAECAGC*>(panel)->AecSlider();
+             ASSERT_NE(slider, nullptr);
+             const ctl::SRect& r = slider->marker1Rect;
+             const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+             corvel::test::Drag(slider, from, from + QPoint(20, 0));
+         },
+         [this] {
+             const Frames writes = WritesTo("AECLimitMin");
+             ASSERT_EQ(writes.size(), 1u);
+             const QString shown = Shown(CDlgAECAGC::IDC_AEC_MIN);
+             EXPECT_GT(shown.toInt(), 100) << "moved right of the camera's 100";
+             EXPECT_EQ(writes[0], WriteOf("AECLimitMin", shown.toUInt()));
+             EXPECT_EQ(Field("AECLimitMin"), shown.toInt());
+             EXPECT_TRUE(WritesTo("AECLimitMax").empty());
+         },
+         [this] { EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000"); }},
         {"lens: an iris move while the step is unread does not write a step back", 4, 7,
          {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8},
           {"CanonIrisRange", (20u << 16) | (8u << 8) | 8u}, {panel_names::lens::kIrisPosition, 16},
