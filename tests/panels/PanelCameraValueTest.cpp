@@ -1351,6 +1351,31 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_USER_TEC), dashes);
          },
          [this] { EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_USER_TEC).toDouble(), 20.0); }},
+        {"Kelmir gain: while the coarse choice is unread the fine value shows no reading, a typed one is not written",
+         7, 0, {{"GainEMACourse", 0}, {"EMGain1XA", 1700}}, {"GainEMACourse"},
+         [this] {
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), dashes) << "no preset of a choice nobody read";
+             TypeOver(CDlgGainOffsetKelmir::kChannelIds[0].fine, "2000");
+         },
+         [this] {
+             EXPECT_TRUE(WriteFrames().empty()) << "no preset to write the fine value into";
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), dashes);
+             EXPECT_EQ(Field("EMGain1XA"), 1700);
+         },
+         [this] { EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), "1700"); }},
+        {"Kelmir gain: a fine value typed over no reading and refused shows no reading", 7, 0,
+         {{"GainEMACourse", 0}, {"EMGain1XA", 1700}}, {"EMGain1XA"},
+         [this] { TypeOver(CDlgGainOffsetKelmir::kChannelIds[0].fine, "2000"); },
+         [this] {
+             EXPECT_EQ(WritesTo("EMGain1XA").size(), 1u);
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), dashes);
+             EXPECT_EQ(Field("EMGain1XA"), 1700);
+         },
+         [this] { EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), "1700"); }},
+        {"Kelmir gain: while the temperature mode is unread the set-point is not editable", 7, 0,
+         {{panel_names::kelmir::kCCDTemperatureMode, 4}}, {panel_names::kelmir::kCCDTemperatureMode}, [] {},
+         [this] { EXPECT_FALSE(Control(CDlgGainOffsetKelmir::IDC_USER_TEC)->isEnabled()); },
+         [this] { EXPECT_TRUE(Control(CDlgGainOffsetKelmir::IDC_USER_TEC)->isEnabled()); }},
         {"Kelmir gain: a preset read-out the camera refused shows no reading, never 0x00000000", 7, 0,
          {{"EMGain20XC", 0x2123}}, {},
          [this] {
