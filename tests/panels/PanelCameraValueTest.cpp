@@ -1376,6 +1376,13 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
          {{panel_names::kelmir::kCCDTemperatureMode, 4}}, {panel_names::kelmir::kCCDTemperatureMode}, [] {},
          [this] { EXPECT_FALSE(Control(CDlgGainOffsetKelmir::IDC_USER_TEC)->isEnabled()); },
          [this] { EXPECT_TRUE(Control(CDlgGainOffsetKelmir::IDC_USER_TEC)->isEnabled()); }},
+        {"output: strobe positions read while the frame time is unread show the camera's values", 4, 1,
+         {{"FrameTime", 1000}, {"Strobe1Position", 120}}, {"FrameTime"}, [] {},
+         [this] {
+             EXPECT_EQ(Shown(1456), "120");
+             EXPECT_TRUE(WriteFrames().empty());
+         },
+         [this] { EXPECT_EQ(Shown(1456), "120"); }},
         {"Kelmir gain: a preset read-out the camera refused shows no reading, never 0x00000000", 7, 0,
          {{"EMGain20XC", 0x2123}}, {},
          [this] {
