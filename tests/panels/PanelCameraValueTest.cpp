@@ -899,6 +899,21 @@ protected:
     }
     void Answer(const char* name) { emu.SetAddressFault(Reg(name).address, emu::Fault{}); }
 
+    /// The store keeps 0 for `name` from a read; then its read is refused and the camera moves
+    /// to `camera` behind the panel's back, so the control shows no reading over a stored 0.
+    void StoredZeroUnread(const char* name, std::uint32_t camera)
+    {
+        SetCameraValue(name, 0);
+        panel->RefreshFromStorage();
+        Settle();
+        Refuse(name);
+        panel->RefreshFromStorage();
+        Settle();
+        SetCameraValue(name, camera);
+        Answer(name);
+        emu.ClearFrames();
+    }
+
     void Run(const Row& row)
     {
         SCOPED_TRACE(row.what);
@@ -1047,16 +1062,13 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
         {"slider group: the stored 0 typed over no reading is written once", 4, 4,
          {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {},
          [this] {
-             // Never read since the store was built: the record holds 0.
-             Refuse(im::kBrightnessLevel);
-             panel->RefreshFromStorage();
-             Settle();
-             Answer(im::kBrightnessLevel);
-             emu.ClearFrames();
+             StoredZeroUnread(im::kBrightnessLevel, 1000);
+             ASSERT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), dashes);
              TypeInto(CDlgImage::IDC_BRIGHTNESS_EDIT, "0");
          },
          [this] {
              EXPECT_EQ(WritesTo(im::kBrightnessLevel), Frames{WriteOf(im::kBrightnessLevel, 0)});
+             EXPECT_EQ(Field(im::kBrightnessLevel), 0);
              EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "0");
          },
          [this] { EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "0"); }},
@@ -1265,31 +1277,27 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
         {"edit group: the stored 0 typed over no reading is written once", 4, 4, {{im::kMasterAOIHorOffset, 100}},
          {},
          [this] {
-             Refuse(im::kMasterAOIHorOffset);
-             panel->RefreshFromStorage();
-             Settle();
-             Answer(im::kMasterAOIHorOffset);
-             emu.ClearFrames();
+             StoredZeroUnread(im::kMasterAOIHorOffset, 100);
+             ASSERT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), dashes);
              TypeInto(CDlgImage::IDC_MASTER_HOFF, "0");
          },
          [this] {
              EXPECT_EQ(WritesTo(im::kMasterAOIHorOffset), Frames{WriteOf(im::kMasterAOIHorOffset, 0)});
+             EXPECT_EQ(Field(im::kMasterAOIHorOffset), 0);
              EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "0");
          },
          [this] { EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "0"); }},
         {"numeric control: the stored 0 typed over no reading is written once", 4, 6,
          {{panel_names::temperature::kFanOnLevel, 35}}, {},
          [this] {
-             Refuse(panel_names::temperature::kFanOnLevel);
-             panel->RefreshFromStorage();
-             Settle();
-             Answer(panel_names::temperature::kFanOnLevel);
-             emu.ClearFrames();
+             StoredZeroUnread(panel_names::temperature::kFanOnLevel, 35);
+             ASSERT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), dashes);
              TypeOver(CDlgTempControl::IDC_FAN_ON_LEVEL, "0");
          },
          [this] {
              EXPECT_EQ(WritesTo(panel_names::temperature::kFanOnLevel),
                        Frames{WriteOf(panel_names::temperature::kFanOnLevel, 0)});
+             EXPECT_EQ(Field(panel_names::temperature::kFanOnLevel), 0);
              EXPECT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), "0");
          },
          [this] { EXPECT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), "0"); }},
