@@ -212,11 +212,11 @@ bool CDlgAECAGC::RefreshFromStorage()
         m_pAgcSlider->update();
     }
     if (CUpDownCtrl* spin = Spin(IDC_AGC_MIN_SPIN)) {
-        spin->SetRange32(m_gain.rawMin, m_agcLimit[1]);
+        spin->SetRange32(m_gain.rawMin, AgcBound(1));
         spin->SetPos32(m_agcLimit[0]);
     }
     if (CUpDownCtrl* spin = Spin(IDC_AGC_MAX_SPIN)) {
-        spin->SetRange32(m_agcLimit[0], m_gain.rawMax);
+        spin->SetRange32(AgcBound(2), m_gain.rawMax);
         spin->SetPos32(m_agcLimit[1]);
     }
     SetText(IDC_GAIN_LO, QString::asprintf("%.2f", m_gain.low));
@@ -305,11 +305,11 @@ void CDlgAECAGC::ApplyExposureRange()
         m_pAecSlider->update();
     }
     if (CUpDownCtrl* spin = Spin(IDC_AEC_MIN_SPIN)) {
-        spin->SetRange32(ToInt(m_exposureLower), m_aecLimit[1]);
+        spin->SetRange32(ToInt(m_exposureLower), AecBound(1));
         spin->SetPos32(m_aecLimit[0]);
     }
     if (CUpDownCtrl* spin = Spin(IDC_AEC_MAX_SPIN)) {
-        spin->SetRange32(m_aecLimit[0], ToInt(m_exposureUpper));
+        spin->SetRange32(AecBound(2), ToInt(m_exposureUpper));
         spin->SetPos32(m_aecLimit[1]);
     }
     SetText(IDC_EXPOSURE_LOWER, QString::number(m_exposureLower));
@@ -321,6 +321,19 @@ void CDlgAECAGC::ApplyExposureRange()
 QString CDlgAECAGC::AecText(int i) const
 {
     return m_aecKnown[i] ? QString::number(m_aecLimit[i]) : QString::fromLatin1(kNoReading);
+}
+
+int CDlgAECAGC::AecBound(int which) const
+{
+    // A limit nobody read bounds nothing: the exposure range stands in for it.
+    const int other = which == 1 ? 1 : 0;
+    return m_aecKnown[other] ? m_aecLimit[other] : ToInt(which == 1 ? m_exposureUpper : m_exposureLower);
+}
+
+int CDlgAECAGC::AgcBound(int which) const
+{
+    const int other = which == 1 ? 1 : 0;
+    return m_agcKnown[other] ? m_agcLimit[other] : (which == 1 ? m_gain.rawMax : m_gain.rawMin);
 }
 
 QString CDlgAECAGC::AgcText(int i) const
@@ -348,10 +361,7 @@ void CDlgAECAGC::SetAecLimit(int which, int value, bool moveMarker, bool write)
     if (!guard.Entered() || (which != 1 && which != 2))
         return;
     const int i = which - 1;
-    // A limit nobody read bounds nothing: the exposure range stands in for it.
-    const int other = m_aecKnown[1 - i] ? m_aecLimit[1 - i]
-                                         : ToInt(which == 1 ? m_exposureUpper : m_exposureLower);
-    value = aec_agc::ClampLimit(which, value, m_exposureLower, m_exposureUpper, other);
+    value = aec_agc::ClampLimit(which, value, m_exposureLower, m_exposureUpper, AecBound(which));
     // Only a limit that differs from the camera's reaches it (any one, when the camera's is
     // not known).
     if (write && (value != m_aecCamera[i] || !m_aecKnown[i])) {
@@ -386,7 +396,7 @@ void CDlgAECAGC::SetAgcLimit(int which, int raw, bool moveMarker, bool write)
     if (!guard.Entered() || (which != 1 && which != 2))
         return;
     const int i = which - 1;
-    raw = aec_agc::ClampLimit(which, raw, m_gain.rawMin, m_gain.rawMax, m_agcLimit[1 - i]);
+    raw = aec_agc::ClampLimit(which, raw, m_gain.rawMin, m_gain.rawMax, AgcBound(which));
     if (write && (raw != m_agcCamera[i] || !m_agcKnown[i])) {
         if (WriteLimit(which == 1 ? names::kAGCLimitMin : names::kAGCLimitMax, raw)) {
             m_agcCamera[i] = raw;
@@ -423,7 +433,7 @@ void CDlgAECAGC::OnMarkerMoved(int id, int marker, int value)
     const int i = marker - 1;
     if (id == IDC_AEC_SLIDER) {
         const int v = aec_agc::ClampLimit(marker, ExposureFromPosition(value), m_exposureLower, m_exposureUpper,
-                                          m_aecLimit[1 - i]);
+                                          AecBound(marker));
         m_aecLimit[i] = v;
         SetText(marker == 1 ? IDC_AEC_MIN : IDC_AEC_MAX, QString::number(v));
     } else if (id == IDC_AGC_SLIDER) {

@@ -104,6 +104,10 @@ private:
     /// What an AEC (exposure) or AGC (decibel) limit edit shows: the limit, or no reading.
     QString AecText(int i) const;
     QString AgcText(int i) const;
+    /// What bounds AEC (AGC) limit `which` (1 or 2) from the other side: the other limit, or
+    /// while the camera's other limit is not known the end of the range on that side.
+    int AecBound(int which) const;
+    int AgcBound(int which) const;
 
     int m_nAecEnable = 0;
     int m_nAgcEnable = 0;

@@ -269,10 +269,22 @@ std::int64_t CDlgGainOffsetKelmir::ReadInt(const char* name, bool* read)
     return answered ? value : 0;
 }
 
+const char* CDlgGainOffsetKelmir::FinePreset(int channel) const
+{
+    // A coarse register outside 1x..User names no preset.
+    const Reading coarse = KnownValue(m_coarse[channel].m_pszName);
+    return coarse ? kelmir_gain::PresetName(static_cast<int>(*coarse), channel) : nullptr;
+}
+
+bool CDlgGainOffsetKelmir::UserTecMode() const
+{
+    return KnownValue(names::kCCDTemperatureMode) == Reading(kUserTecChoice);
+}
+
 int CDlgGainOffsetKelmir::ReadFine(int channel)
 {
-    // A coarse register outside 1x..User names no preset: nothing to read.
-    const char* preset = kelmir_gain::PresetName(m_coarse[channel].m_nValue, channel);
+    // Without a preset there is nothing to read.
+    const char* preset = FinePreset(channel);
     bool read = false;
     const int fine = preset ? kelmir_gain::FineOf(ReadInt(preset, &read)) : 0;
     m_fineKnown[static_cast<std::size_t>(channel)] = read;
@@ -324,17 +336,20 @@ void CDlgGainOffsetKelmir::WriteTap(const TapRow& row, int channel)
 
 void CDlgGainOffsetKelmir::WriteFine(int channel)
 {
-    m_fineKnown[static_cast<std::size_t>(channel)] = true;
-    if (const char* preset = kelmir_gain::PresetName(m_coarse[channel].m_nValue, channel))
-        WriteParamInt(preset, kelmir_gain::PresetWord(channel, m_fine[channel]));
+    const char* preset = FinePreset(channel);
+    m_fineKnown[static_cast<std::size_t>(channel)] = preset != nullptr;
+    if (!preset) {
+        scaled_numeric::ShowNoReading(m_fineControls[channel]);
+        return;
+    }
+    WriteParamInt(preset, kelmir_gain::PresetWord(channel, m_fine[channel]));
 }
 
 void CDlgGainOffsetKelmir::RaiseFineToMinimum()
 {
     const auto minimum = static_cast<std::int64_t>(m_fineScale.shownMin);
     for (int c = 0; c < kChannels; ++c) {
-        if (m_fineKnown[static_cast<std::size_t>(c)] && m_fine[c] < minimum &&
-            kelmir_gain::PresetName(m_coarse[c].m_nValue, c)) {
+        if (m_fineKnown[static_cast<std::size_t>(c)] && m_fine[c] < minimum && FinePreset(c)) {
             m_fine[c] = minimum;
             WriteFine(c);
         }
@@ -522,7 +537,7 @@ bool CDlgGainOffsetKelmir::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
         } else if (id == IDC_TEMPERATURE_MODE) {
             WriteChoice(m_ccdTemperatureMode);
             if (!m_bDebugMode)
-                m_userTec->setEnabled(m_ccdTemperatureMode.m_nValue == kUserTecChoice);
+                m_userTec->setEnabled(UserTecMode());
         } else {
             for (int c = 0; c < kChannels; ++c)
                 if (id == kChannelIds[c].coarse)
@@ -721,7 +736,7 @@ void CDlgGainOffsetKelmir::OnParamChanged(const _OrvStParam* param)
         }
         // The preset a channel's fine value lives in (its value after a write it did not take).
         for (int c = 0; c < kChannels && !found; ++c) {
-            const char* preset = kelmir_gain::PresetName(m_coarse[c].m_nValue, c);
+            const char* preset = FinePreset(c);
             if (preset && is(preset)) {
                 m_fineKnown[static_cast<std::size_t>(c)] = true;
                 m_fine[c] = kelmir_gain::FineOf(value);
@@ -731,6 +746,22 @@ void CDlgGainOffsetKelmir::OnParamChanged(const _OrvStParam* param)
         }
     }
     UpdateData(false);
+}
+
+void CDlgGainOffsetKelmir::OnParamUnread(const _OrvStParam* param)
+{
+    COptionDialog::OnParamUnread(param);
+    if (!param)
+        return;
+    for (int c = 0; c < kChannels; ++c) {
+        const char* preset = FinePreset(c);
+        if (std::strcmp(param->name, m_coarse[c].m_pszName) == 0 || (preset && std::strcmp(param->name, preset) == 0)) {
+            m_fineKnown[static_cast<std::size_t>(c)] = false;
+            scaled_numeric::ShowNoReading(m_fineControls[c]);
+        }
+    }
+    if (std::strcmp(param->name, names::kCCDTemperatureMode) == 0 && !m_bDebugMode)
+        m_userTec->setEnabled(false);
 }
 
 // ---- enabling and debug info ----
@@ -750,7 +781,7 @@ void CDlgGainOffsetKelmir::UpdateEnabling()
             w->setEnabled(true);
         return;
     }
-    m_userTec->setEnabled(m_ccdTemperatureMode.m_nValue == kUserTecChoice);
+    m_userTec->setEnabled(UserTecMode());
     Control(IDC_TB_MODE)->setEnabled(m_activeTaps > 1);
 
     // A mode nobody read enables no more than a balanced one does.

@@ -93,6 +93,8 @@ protected:
     void BuildTemplate() override;
     bool OnPreInitDialog() override;
     void DoDataExchange(bool save) override;
+    /// A coarse choice or preset nobody read leaves its channel's fine value without a reading.
+    void OnParamUnread(const _OrvStParam* param) override;
 
 private:
     /// Four channels' controls of one kind (day gain, day offset, night gain, night offset).
@@ -117,11 +119,17 @@ private:
     void ShowValues();
     /// Every numeric control whose value the camera did not answer shows no reading.
     void ShowUnread();
+    /// The preset register of the coarse choice the camera holds on channel c; none while
+    /// nobody read that choice, or for a choice without a preset.
+    const char* FinePreset(int channel) const;
     /// The fine value of channel c from its coarse choice's preset register (0 without one);
     /// notes whether the camera answered it.
     int ReadFine(int channel);
-    /// Writes channel c's fine value into its coarse choice's preset register, if it has one.
+    /// Writes channel c's fine value into its coarse choice's preset register; without one the
+    /// fine value shows no reading.
     void WriteFine(int channel);
+    /// Whether the set-point can be edited: only in the User temperature mode the camera holds.
+    bool UserTecMode() const;
     /// Writes channel c of row: its word, when it has one.
     void WriteTap(const TapRow& row, int channel);
     /// Raises fine values the camera answered below the EM gain minimum to it and writes them.

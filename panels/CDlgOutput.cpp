@@ -223,9 +223,10 @@ void CDlgOutput::ReloadValues()
 {
     if (!CanRefresh())
         return;
-    m_frameTime = ReadInt(names::kFrameTime);
     if (_OrvStParam record; IsParamDefined(names::kFrameTime, &record))
         m_frameTimeMax = record.max.n;
+    // A frame time nobody read bounds the strobes no more than the longest one does, as at a tick.
+    m_frameTime = Read(names::kFrameTime).value_or(m_frameTimeMax);
     auto control = [](std::optional<std::int64_t> v) {
         return v ? std::optional<std::int64_t>(ToControlInt(*v)) : std::nullopt;
     };

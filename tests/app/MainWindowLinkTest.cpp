@@ -574,6 +574,43 @@ TEST_F(MainWindowLinkTest, ATemperatureNobodyReadIsShownAsNoReading)
     EXPECT_NE(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
 }
 
+// Example failure: after Switch Port the lamp keeps the colour of the camera before, beside a
+// temperature nobody read: on a port where no camera answers, or on a camera whose temperature
+// read is refused.
+TEST_F(MainWindowLinkTest, SwitchPortKeepsNoLampOfTheCameraBefore)
+{
+    const struct {
+        const char* what;
+        int port;
+        bool refused;  ///< the camera's temperature read is refused
+    } cases[] = {
+        {"port without a camera", 1, false},
+        {"camera whose temperature read is refused", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu.SetPortCount(2);
+        emu.LoadRegisters(emu::BuiltinCameraRegisters(7));
+        CCorvel_5Dlg& w = MakeWindow();
+        StartOnLibraryPort(w);
+        PollAll(w);
+        ASSERT_NE(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
+
+        const std::uint16_t address = AddressOf("Temperature");
+        if (c.refused)
+            emu.SetAddressFault(address, {emu::FaultKind::Refuse, 0x15, 0x02});
+        ScriptedSelector selector;
+        selector.choices = {PortChoice{CLSER_EMU_PATH, c.port, 115200, true}};
+        ASSERT_EQ(w.SelectPort(&selector), 0);
+        EXPECT_EQ(w.Connected(), c.port == 0);
+        PollAll(w);
+        EXPECT_EQ(w.m_CameraInfo.temperature, kDashes);
+        EXPECT_EQ(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
+        emu.SetAddressFault(address, {emu::FaultKind::None});
+        window.reset();
+    }
+}
+
 // Example failure: Switch Port does not list the port in use (its probe fails because the
 // window's link holds it) and preselects another port, so OK moves the link to a port with no
 // camera.

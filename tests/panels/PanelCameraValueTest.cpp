@@ -5,6 +5,7 @@
 // the emulated camera; its frame log shows what reached the registers.
 #include "PanelDrive.h"
 
+#include "controls/CDualSlider.h"
 #include "controls/OVEdit.h"
 #include "controls/IconResource.h"
 #include "controls/OVNumericControl.h"
@@ -898,6 +899,21 @@ protected:
     }
     void Answer(const char* name) { emu.SetAddressFault(Reg(name).address, emu::Fault{}); }
 
+    /// The store keeps 0 for `name` from a read; then its read is refused and the camera moves
+    /// to `camera` behind the panel's back, so the control shows no reading over a stored 0.
+    void StoredZeroUnread(const char* name, std::uint32_t camera)
+    {
+        SetCameraValue(name, 0);
+        panel->RefreshFromStorage();
+        Settle();
+        Refuse(name);
+        panel->RefreshFromStorage();
+        Settle();
+        SetCameraValue(name, camera);
+        Answer(name);
+        emu.ClearFrames();
+    }
+
     void Run(const Row& row)
     {
         SCOPED_TRACE(row.what);
@@ -1046,16 +1062,13 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
         {"slider group: the stored 0 typed over no reading is written once", 4, 4,
          {{im::kTestMode, 1}, {im::kBrightnessLevel, 1000}}, {},
          [this] {
-             // Never read since the store was built: the record holds 0.
-             Refuse(im::kBrightnessLevel);
-             panel->RefreshFromStorage();
-             Settle();
-             Answer(im::kBrightnessLevel);
-             emu.ClearFrames();
+             StoredZeroUnread(im::kBrightnessLevel, 1000);
+             ASSERT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), dashes);
              TypeInto(CDlgImage::IDC_BRIGHTNESS_EDIT, "0");
          },
          [this] {
              EXPECT_EQ(WritesTo(im::kBrightnessLevel), Frames{WriteOf(im::kBrightnessLevel, 0)});
+             EXPECT_EQ(Field(im::kBrightnessLevel), 0);
              EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "0");
          },
          [this] { EXPECT_EQ(Shown(CDlgImage::IDC_BRIGHTNESS_EDIT), "0"); }},
@@ -1094,6 +1107,41 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MIN), "300");
              EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000");
          }},
+        {"AEC/AGC: a lower gain limit typed while the upper is unread is written as typed, once", 8, 3,
+         {{"AGCEnable", 1}, {"AGCLimitMin", 100}, {"AGCLimitMax", 900}}, {"AGCLimitMax"},
+         [this] { TypeInto(CDlgAECAGC::IDC_AGC_MIN, "10"); },
+         [this] {
+             EXPECT_EQ(WritesTo("AGCLimitMin"), Frames{WriteOf("AGCLimitMin", 284)});
+             EXPECT_EQ(Field("AGCLimitMin"), 284);
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AGC_MAX), dashes);
+             EXPECT_TRUE(WritesTo("AGCLimitMax").empty());
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AGC_MIN), "9.99");
+             EXPECT_NE(Shown(CDlgAECAGC::IDC_AGC_MAX), dashes);
+         }},
+        {"AEC/AGC: a lower exposure marker dropped while the upper limit is unread is written where it was dropped",
+         8, 3,
+         {{"AECEnable", 1}, {"ExposureMin", 10}, {"ExposureMax", 300000}, {"Exposure", 20000}, {"AECLimitMin", 100},
+          {"AECLimitMax", 5000}},
+         {"AECLimitMax"},
+         [this] {
+             CDualSlider* slider = static_cast<CDlgAECAGC*>(panel)->AecSlider();
+             ASSERT_NE(slider, nullptr);
+             const ctl::SRect& r = slider->marker1Rect;
+             const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+             corvel::test::Drag(slider, from, from + QPoint(20, 0));
+         },
+         [this] {
+             const Frames writes = WritesTo("AECLimitMin");
+             ASSERT_EQ(writes.size(), 1u);
+             const QString shown = Shown(CDlgAECAGC::IDC_AEC_MIN);
+             EXPECT_GT(shown.toInt(), 100) << "moved right of the camera's 100";
+             EXPECT_EQ(writes[0], WriteOf("AECLimitMin", shown.toUInt()));
+             EXPECT_EQ(Field("AECLimitMin"), shown.toInt());
+             EXPECT_TRUE(WritesTo("AECLimitMax").empty());
+         },
+         [this] { EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000"); }},
         {"lens: an iris move while the step is unread does not write a step back", 4, 7,
          {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8},
           {"CanonIrisRange", (20u << 16) | (8u << 8) | 8u}, {panel_names::lens::kIrisPosition, 16},
@@ -1229,31 +1277,27 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
         {"edit group: the stored 0 typed over no reading is written once", 4, 4, {{im::kMasterAOIHorOffset, 100}},
          {},
          [this] {
-             Refuse(im::kMasterAOIHorOffset);
-             panel->RefreshFromStorage();
-             Settle();
-             Answer(im::kMasterAOIHorOffset);
-             emu.ClearFrames();
+             StoredZeroUnread(im::kMasterAOIHorOffset, 100);
+             ASSERT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), dashes);
              TypeInto(CDlgImage::IDC_MASTER_HOFF, "0");
          },
          [this] {
              EXPECT_EQ(WritesTo(im::kMasterAOIHorOffset), Frames{WriteOf(im::kMasterAOIHorOffset, 0)});
+             EXPECT_EQ(Field(im::kMasterAOIHorOffset), 0);
              EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "0");
          },
          [this] { EXPECT_EQ(Shown(CDlgImage::IDC_MASTER_HOFF), "0"); }},
         {"numeric control: the stored 0 typed over no reading is written once", 4, 6,
          {{panel_names::temperature::kFanOnLevel, 35}}, {},
          [this] {
-             Refuse(panel_names::temperature::kFanOnLevel);
-             panel->RefreshFromStorage();
-             Settle();
-             Answer(panel_names::temperature::kFanOnLevel);
-             emu.ClearFrames();
+             StoredZeroUnread(panel_names::temperature::kFanOnLevel, 35);
+             ASSERT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), dashes);
              TypeOver(CDlgTempControl::IDC_FAN_ON_LEVEL, "0");
          },
          [this] {
              EXPECT_EQ(WritesTo(panel_names::temperature::kFanOnLevel),
                        Frames{WriteOf(panel_names::temperature::kFanOnLevel, 0)});
+             EXPECT_EQ(Field(panel_names::temperature::kFanOnLevel), 0);
              EXPECT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), "0");
          },
          [this] { EXPECT_EQ(Shown(CDlgTempControl::IDC_FAN_ON_LEVEL), "0"); }},
@@ -1315,6 +1359,38 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_USER_TEC), dashes);
          },
          [this] { EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_USER_TEC).toDouble(), 20.0); }},
+        {"Kelmir gain: while the coarse choice is unread the fine value shows no reading, a typed one is not written",
+         7, 0, {{"GainEMACourse", 0}, {"EMGain1XA", 1700}}, {"GainEMACourse"},
+         [this] {
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), dashes) << "no preset of a choice nobody read";
+             TypeOver(CDlgGainOffsetKelmir::kChannelIds[0].fine, "2000");
+         },
+         [this] {
+             EXPECT_TRUE(WriteFrames().empty()) << "no preset to write the fine value into";
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), dashes);
+             EXPECT_EQ(Field("EMGain1XA"), 1700);
+         },
+         [this] { EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), "1700"); }},
+        {"Kelmir gain: a fine value typed over no reading and refused shows no reading", 7, 0,
+         {{"GainEMACourse", 0}, {"EMGain1XA", 1700}}, {"EMGain1XA"},
+         [this] { TypeOver(CDlgGainOffsetKelmir::kChannelIds[0].fine, "2000"); },
+         [this] {
+             EXPECT_EQ(WritesTo("EMGain1XA").size(), 1u);
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), dashes);
+             EXPECT_EQ(Field("EMGain1XA"), 1700);
+         },
+         [this] { EXPECT_EQ(Shown(CDlgGainOffsetKelmir::kChannelIds[0].fine), "1700"); }},
+        {"Kelmir gain: while the temperature mode is unread the set-point is not editable", 7, 0,
+         {{panel_names::kelmir::kCCDTemperatureMode, 4}}, {panel_names::kelmir::kCCDTemperatureMode}, [] {},
+         [this] { EXPECT_FALSE(Control(CDlgGainOffsetKelmir::IDC_USER_TEC)->isEnabled()); },
+         [this] { EXPECT_TRUE(Control(CDlgGainOffsetKelmir::IDC_USER_TEC)->isEnabled()); }},
+        {"output: strobe positions read while the frame time is unread show the camera's values", 4, 1,
+         {{"FrameTime", 1000}, {"Strobe1Position", 120}}, {"FrameTime"}, [] {},
+         [this] {
+             EXPECT_EQ(Shown(1456), "120");
+             EXPECT_TRUE(WriteFrames().empty());
+         },
+         [this] { EXPECT_EQ(Shown(1456), "120"); }},
         {"Kelmir gain: a preset read-out the camera refused shows no reading, never 0x00000000", 7, 0,
          {{"EMGain20XC", 0x2123}}, {},
          [this] {
