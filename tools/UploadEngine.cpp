@@ -59,8 +59,14 @@ ExitReport UploadEngine::FinishForExit(std::chrono::milliseconds bound)
         if (m_clock->Now() < deadline)
             Tick();
     }
-    if (m_type == kRgs || !m_eraseSent)
+    if (m_type == kRgs)
         return {};
+    // Nothing erased: the flash is as it was, but a camera left in supervisor mode is said.
+    if (!m_eraseSent)
+        return {m_inSupervisor ? Format("The program ended during an upload to %s: %s", flash::SectorName(m_target.sector),
+                                        m_sectorState.c_str())
+                               : std::string(),
+                false};
     ExitReport report;
     report.pagesLost = !m_erased || std::find(m_programmed.begin(), m_programmed.end(), false) != m_programmed.end();
     if (report.pagesLost || m_restoring)

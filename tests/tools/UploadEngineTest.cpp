@@ -519,7 +519,9 @@ TEST_F(UploadEngineTest, TheEndOfTheProgramFinishesTheRunWithinABound)
         const char* text;     // in the report ("" none)
     };
     const Case cases[] = {
-        {"reading", 10, dcm, 9, false, false, false, ""},
+        {"reading", 10, dcm, 9, false, false, false,
+         "The program ended during an upload to DPM Sector: DPM Sector is unchanged: nothing was erased. The camera "
+         "is left in supervisor mode."},
         {"writing a defect table", 10, dcm, 9, true, false, true, ""},
         {"writing a look-up table", 4, lut, 5, true, false, true, ""},
         {"writing, camera silent", 10, dcm, 9, true, true, false, "The program ended during an upload to DPM Sector: DPM "
@@ -545,8 +547,10 @@ TEST_F(UploadEngineTest, TheEndOfTheProgramFinishesTheRunWithinABound)
             EXPECT_EQ(report.text, "");
         } else {
             EXPECT_NE(report.text.find(c.text), std::string::npos) << report.text;
+        }
+        EXPECT_EQ(report.pagesLost, c.silentCamera) << report.text;
+        if (c.silentCamera) {
             EXPECT_NE(report.text.find("(pages 0-63)"), std::string::npos) << report.text;
-            EXPECT_TRUE(report.pagesLost);
         }
         const Bytes flash = emu.FlashBytes(c.sector, 0, 0x4000);
         if (c.holdsNewTable) {
@@ -750,8 +754,10 @@ TEST_F(UploadEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinThe
         const char* report;      // in the report ("" none)
     };
     const Case cases[] = {
-        {"reading, answers", Phase::Reading, Camera::Answers, &old, ""},
-        {"reading, silent", Phase::Reading, Camera::Silent, &old, ""},
+        {"reading, answers", Phase::Reading, Camera::Answers, &old,
+         "DPM Sector is unchanged: nothing was erased. The camera is left in supervisor mode."},
+        {"reading, silent", Phase::Reading, Camera::Silent, &old,
+         "DPM Sector is unchanged: nothing was erased. The camera is left in supervisor mode."},
         {"erasing, answers", Phase::Erasing, Camera::Answers, &newTable, ""},
         {"erasing, silent for 3 s", Phase::Erasing, Camera::SilentForThreeSeconds, &newTable, ""},
         {"erasing, silent", Phase::Erasing, Camera::Silent, nullptr,
