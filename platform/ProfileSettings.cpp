@@ -583,8 +583,12 @@ bool ProfileSettings::Modify(Change&& change)
     std::string body = lines.Text();
     // A name or value that is no UTF-8 text cannot go into a UTF-16 file as it is.
     const bool utf16 = cache_->encoding == Encoding::Utf16Le || cache_->encoding == Encoding::Utf16Be;
-    if (utf16 && WideToUtf8(Utf8ToWide(body)) != body)
+    if (utf16 && WideToUtf8(Utf8ToWide(body)) != body) {
+        Report(Problem::NotWritten, "Settings file <" + file_.string()
+                                        + "> not written: a name or value is no UTF-8 text and cannot go into the "
+                                          "UTF-16 file");
         return false;
+    }
     auto fresh = NewIni();
     if (fresh->LoadData(lines.ReaderText()) < 0) {
         cache_->Invalidate();

@@ -494,3 +494,23 @@ TEST(ProfileSettingsFaults, AWriteKeepsEveryLineItDoesNotChange)
         EXPECT_EQ(dir.Read("Corvel.ini"), row.encode(cleaned));
     }
 }
+
+// Example failure: a value that is no UTF-8 text was refused for a UTF-16 file without a word,
+// so the setting was lost in silence.
+TEST(ProfileSettingsFaults, AValueThatCannotGoIntoAUtf16FileIsRefusedAndSaid)
+{
+    const std::string text = "[LastConfig]\r\nRunApp=/opt/tool\r\n";
+    const std::string bytes = "\xFF\xFE" + platform::WideToUtf16LeBytes(platform::Utf8ToWide(text));
+    TempDir dir;
+    dir.Write("Corvel.ini", bytes);
+    std::vector<std::string> reports;
+    ProfileSettings::SetProblemReporter([&](const std::string& report) { reports.push_back(report); });
+    ProfileSettings settings(dir / "Corvel.ini");
+    EXPECT_FALSE(settings.WriteProfileString("LastConfig", "RunApp", "/opt/CAM\xE9"));
+    EXPECT_FALSE(settings.WriteProfileString("LastConfig", "RunApp", "/opt/CAM\xE9"));
+    ProfileSettings::SetProblemReporter(nullptr);
+    EXPECT_EQ(dir.Read("Corvel.ini"), bytes);
+    ASSERT_EQ(reports.size(), 1u) << "said once";
+    EXPECT_NE(reports[0].find("no UTF-8 text"), std::string::npos) << reports[0];
+    EXPECT_EQ(settings.GetProfileString("LastConfig", "RunApp", ""), "/opt/tool");
+}
