@@ -230,6 +230,11 @@ public:
     /// The same after an exchange whose answer may take up to `answerTimeoutMs` (a flash
     /// command's): the waits for the line to go quiet and for the proving answer follow it.
     bool Resync(std::uint32_t answerTimeoutMs);
+    /// Before a raw user (a script run) takes the channel: a raw read or write that came up
+    /// short before (its answer may still come) puts the camera out of step, and it is brought
+    /// back in step, so that the raw user's first answer is its own. Nothing is sent or read
+    /// otherwise. True when in step; a lost camera stays lost.
+    bool SettleBeforeRawUse();
     /// The waits Resync uses at the current rate and time-out.
     ResyncTiming ResyncTimes() const;
     /// The waits after an exchange whose answer may take up to `answerTimeoutMs`.
@@ -545,6 +550,8 @@ private:
     /// run that ended or bytes nobody asked for put the link out of step; out of step is then
     /// resynchronised. 0 to go on, else the result the exchange answers without sending.
     int EnterExchange();
+    /// A raw user's read or write came up short: out of step.
+    void TakeRawUnfinished();
     /// An exchange did not complete: out of step, and back in step at once when the camera
     /// allows (the value is then only unanswered), else lost.
     /// The resync waits as long as the exchange's own answer could take (`answerTimeoutMs`).

@@ -243,17 +243,33 @@ bool CCameraLink::Resync(std::uint32_t answerTimeoutMs)
     return false;
 }
 
-int CCameraLink::EnterExchange()
+void CCameraLink::TakeRawUnfinished()
 {
-    // A script run owns the camera's answers: a frame of ours would take one of them.
-    if (m_ChannelOwner.Holder() == ChannelUser::Script)
-        return link_result::kChannelBusy;
     // A raw user's frames are unknown: one may have been a "Ping".
     if (m_bRawUnfinished.exchange(false)) {
         m_bPingMayCome = true;
         if (m_Step == LinkStep::InStep)
             SetStep(LinkStep::OutOfStep, "a raw read or write came up short");
     }
+}
+
+bool CCameraLink::SettleBeforeRawUse()
+{
+    // A holder's frames and answers are its own.
+    if (!m_ChannelOwner.IsFree())
+        return m_Step == LinkStep::InStep;
+    TakeRawUnfinished();
+    if (m_Step == LinkStep::OutOfStep)
+        return Resync();
+    return m_Step == LinkStep::InStep;
+}
+
+int CCameraLink::EnterExchange()
+{
+    // A script run owns the camera's answers: a frame of ours would take one of them.
+    if (m_ChannelOwner.Holder() == ChannelUser::Script)
+        return link_result::kChannelBusy;
+    TakeRawUnfinished();
     if (const std::uint64_t runs = m_ChannelOwner.ScriptRunsEnded(); runs != m_nScriptRunsSeen) {
         m_nScriptRunsSeen = runs;
         m_bPingMayCome = true;

@@ -380,6 +380,18 @@ bool PythonHost::Post(Job job)
         refusal_ = "The Python interpreter is not available.";
         return false;
     }
+    // A raw read or write left short before (an answer may still come) has the camera brought
+    // back in step before this run's first frame: the run's answers are then its own.
+    if (job.kind != Job::Clear) {
+        CCameraLink* link = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (!running_ && !quit_)
+                link = link_;
+        }
+        if (link)
+            link->SettleBeforeRawUse();
+    }
     {
         std::lock_guard lock(mutex_);
         if (running_ || quit_) {

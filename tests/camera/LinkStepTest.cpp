@@ -572,6 +572,7 @@ TEST_P(LinkStepTest, ARandomlyLateCameraNeverGivesAnotherRegistersValue)
     }
     ASSERT_GT(targets.size(), 20u);
 
+    const std::filesystem::path workspace = dataFolder.Path() / "random.rgs";
     std::mt19937 random(seed);
     auto field = [](std::uint32_t word, const RegisterLink& reg) { return ValueCoder::DecodeField(word, reg.mask, reg.shift); };
     int readsAnswered = 0, readsUnanswered = 0, losses = 0;
@@ -580,7 +581,7 @@ TEST_P(LinkStepTest, ARandomlyLateCameraNeverGivesAnotherRegistersValue)
         const std::uint16_t a = t.reg.address;
         const std::uint32_t before = transport->Register(a);
         SCOPED_TRACE(testing::Message() << "operation " << i << " on " << t.name);
-        switch (random() % 6) {
+        switch (random() % 9) {
         case 0: {  // a panel's read
             std::int64_t v = -1;
             if (link->GetParamInt(t.name.c_str(), &v) == 0) {
@@ -618,6 +619,39 @@ TEST_P(LinkStepTest, ARandomlyLateCameraNeverGivesAnotherRegistersValue)
             std::uint32_t length = 0;
             if (link->SendByteCommand(text, reply, &length) == 0)
                 EXPECT_EQ(ValueCoder::BytesToWord(reply.data() + 1), before);
+            break;
+        }
+        case 6: {  // a script run (started as the scripting console starts one) reads the register raw
+            const bool inStep = link->SettleBeforeRawUse();
+            ASSERT_TRUE(link->m_ChannelOwner.Acquire(ChannelUser::Script));
+            const std::uint8_t frame[] = {0x52, static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
+            std::uint32_t n = sizeof frame;
+            link->Write(frame, &n, static_cast<std::uint32_t>(timeout));
+            std::uint8_t answer[5] = {};
+            n = sizeof answer;
+            link->Read(answer, &n, static_cast<std::uint32_t>(timeout));
+            link->m_ChannelOwner.Release(ChannelUser::Script);
+            if (inStep && n == sizeof answer && answer[0] == 0x06) {
+                EXPECT_EQ(ValueCoder::BytesToWord(answer + 1), before) << "the run's first answer is its own";
+            }
+            break;
+        }
+        case 7: {  // a workspace replay: a read line, a typed value, the closing lines
+            const std::uint32_t w = field(static_cast<std::uint32_t>(random()) << t.reg.shift, t.reg);
+            const std::uint32_t word = (before & ~t.reg.mask) | ((w << t.reg.shift) & t.reg.mask);
+            char text[160];
+            std::snprintf(text, sizeof text, "52 %04X\r\n57 %04X %08X\r\n57 6034 00000000\r\n57 6014 00000000\r\n", a,
+                          a, word);
+            std::ofstream(workspace, std::ios::binary | std::ios::trunc) << text;
+            link->LoadWorkspaceFromFile(workspace);
+            const std::uint32_t now = transport->Register(a);
+            EXPECT_TRUE(now == word || now == before) << std::hex << now << " after replaying " << word;
+            break;
+        }
+        case 8: {  // the presence poll: lost only when the camera did not come back in step
+            if (!link->AnswersPing()) {
+                EXPECT_EQ(link->Step(), LinkStep::Lost);
+            }
             break;
         }
         default: {  // an upload step

@@ -150,6 +150,27 @@ TEST_F(ScriptOnCamera, ReadTimeOutKeepsTheBytesThatCameAndFailsWithoutAny)
     EXPECT_EQ(out, "06\nnothing: True\n0600000001\n");
 }
 
+// Example failure: a run's last read got no answer in time (the camera was busy); the next
+// run's first read took that late answer, another register's word, for its own.
+TEST_F(ScriptOnCamera, ARunsFirstAnswerIsItsOwnAfterARunLeftAReadUnanswered)
+{
+    emu.SetRegister(0x6200, 0xA1B2C3D4);
+    emu.SetRegister(0x6204, 0x00000204);
+    emu.SetDelay(0x6200, 1200);  // past the module's 1 s read, inside the link's resync
+    EXPECT_EQ(Run("import serial\n"
+                  "p = serial.Serial()\n"
+                  "p.write(b'R\\x62\\x00')\n"
+                  "try:\n"
+                  "    p.read(5)\n"
+                  "except serial.SerialException:\n"
+                  "    print('no answer')\n"),
+              "no answer\n");
+    emu.SetDelay(0x6200, 0);
+    EXPECT_EQ(Run("import serial\np = serial.Serial()\np.write(b'R\\x62\\x04')\nprint(p.read(5).hex())\n"),
+              "0600000204\n");
+    EXPECT_EQ(link->Step(), LinkStep::InStep);
+}
+
 // Example failure: a camera that answers part of a frame makes the script fail instead of
 // getting the part.
 TEST_F(ScriptOnCamera, PartialAnswerIsReturned)
