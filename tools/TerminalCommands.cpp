@@ -263,6 +263,8 @@ TerminalCommands::Outcome TerminalCommands::RunRaw(const terminal::ParsedLine& l
     text += camera::HexBytes(reply.data(), std::min<std::size_t>(count, reply.size()), "%02X");
     text += ">";
     text += camera::FormatText("  Time: %fms\n", ElapsedMs(start));
+    if (result == link_result::kCameraLost)
+        text += "Nothing was sent: the camera stopped answering in step and is looked for again.\n";
     output_.AddText(text);
     return Outcome::Done;
 }

@@ -231,6 +231,24 @@ TEST_F(TerminalEngine, RefusedRawCommandShowsResultAndBytes)
     EXPECT_NE(emu.Register(0x0518), 9u);
 }
 
+// Example failure: a command typed while the camera is lost showed a bare -7012 and the operator
+// could not tell that nothing had been sent.
+TEST_F(TerminalEngine, ACommandWhileTheCameraIsLostSaysNothingWasSent)
+{
+    emu::Fault silent;
+    silent.kind = emu::FaultKind::Silence;
+    emu.SetAddressFault(0x0518, silent);
+    emu.SetAddressFault(0x600C, silent);
+    Type("0x520518");
+    ASSERT_EQ(link->Step(), LinkStep::Lost);
+    EXPECT_EQ(Type("0x57051800000009"), TerminalCommands::Outcome::Done);
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(host.lines.back(), " ERR = -7012<FFFFE49C>, resp = <0x>  Time: 0.000000ms\n"
+                                 "Nothing was sent: the camera stopped answering in step and is looked for again.\n");
+    emu.SetAddressFault(0x0518, emu::Fault{});
+    emu.SetAddressFault(0x600C, emu::Fault{});
+}
+
 // Example failure: a read shows no timing or closing line, the field is not cut from the
 // register word, or the echo of the camera link is missing.
 TEST_F(TerminalEngine, IntegerReadByShortCommand)
