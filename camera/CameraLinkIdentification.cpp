@@ -178,8 +178,9 @@ RateChange CCameraLink::ChangeBaudRate(std::int64_t index, int rate)
     GoOffline();
     SetStep(LinkStep::Lost, camera::FormatText("the camera moved to %d baud; the host could not follow", rate).c_str());
     ShowLinkMessage(camera::FormatText("The camera now runs at %d baud, but the serial port could not follow and stays "
-                                       "at %s.\nThe camera cannot be reached until it is switched off and on again "
-                                       "(it then starts at the rate it has saved).",
+                                       "at %s.\nThe reconnect search keeps looking for the camera at every rate the port can use; "
+                                       "if it is not found, switch the camera off and on (it then starts at the rate "
+                                       "it has saved).",
                                        rate, beforeText.c_str()));
     return RateChange::CameraAlone;
 }

@@ -832,6 +832,7 @@ TEST_F(MainWindowLinkTest, BaudRateTheHostCannotUseIsNotSentAndACameraLeftAloneI
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("now runs at 38400 baud"), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("stays at 115200 baud"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("keeps looking for the camera"), std::string::npos) << boxes[0];
     EXPECT_EQ(w.m_Link.Step(), LinkStep::Lost);
     PollAll(w);
     EXPECT_FALSE(w.Connected());
