@@ -36,7 +36,7 @@ using namespace corvel::test;
 
 namespace {
 
-class DownloadTerminalWindow : public EmulatedLinkTest {
+class DownloadTerminalWindow : public EmulatedLinkTest, protected MessageBoxRecording {
 protected:
     void SetUp() override
     {
@@ -44,6 +44,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         link->m_nConfigIndex = 4;
+    }
+
+    void TearDown() override
+    {
+        StopRecordingBoxes();
+        EmulatedLinkTest::TearDown();
     }
 
     void Open(bool guru)
@@ -158,11 +164,7 @@ TEST_F(DownloadTerminalWindow, CancelAndFailuresLeaveTheDialogUsable)
 // click and closes the dialog with its second, and the state of the sector goes with the log.
 TEST_F(DownloadTerminalWindow, ADoubleClickOnCancelStillSaysWhatTheSectorHolds)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDOK;
-    });
+    RecordBoxes(wnd::IDOK);
     emu.SetFlashBytes(5, 0, Bytes(0x4000, 0x5A));
     Open(false);
     ChooseType("LUT #1");
@@ -179,12 +181,7 @@ TEST_F(DownloadTerminalWindow, ADoubleClickOnCancelStillSaysWhatTheSectorHolds)
 
 TEST_F(DownloadTerminalWindow, ClosingDuringARunAsksFirst)
 {
-    std::vector<QString> boxes;
-    int answer = wnd::IDNO;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return answer;
-    });
+    RecordBoxes(wnd::IDNO);
     Open(false);
     ChooseType("LUT #3");
     TypePath(File("g.lut", ":Table\n0,1\n"));
@@ -298,12 +295,7 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
 // else, is gone once the dialog closes; or a second Cancel or Escape gives it up unasked.
 TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGivenUp)
 {
-    std::vector<QString> boxes;
-    int answer = wnd::IDNO;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return answer;
-    });
+    RecordBoxes(wnd::IDNO);
     Bytes before(0x4000);
     for (std::size_t i = 0; i < before.size(); ++i)
         before[i] = static_cast<std::uint8_t>(0x21 + i % 190);
@@ -372,11 +364,7 @@ TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGi
 // goes with it; or Cancel gives the erase up without a word of what that loses.
 TEST_F(DownloadTerminalWindow, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGivenUp)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDNO;
-    });
+    RecordBoxes(wnd::IDNO);
     Bytes before(0x4000);
     for (std::size_t i = 0; i < before.size(); ++i)
         before[i] = static_cast<std::uint8_t>(0x31 + i % 170);
@@ -473,12 +461,7 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesL
 // erases its space without a word and ends with "Writing is done".
 TEST_F(DownloadTerminalWindow, ATableWithoutPixelsAsksBeforeEmptyingItsSpace)
 {
-    std::vector<QString> boxes;
-    int answer = wnd::IDNO;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return answer;
-    });
+    RecordBoxes(wnd::IDNO);
     Bytes before(0x4000);
     for (std::size_t i = 0; i < before.size(); ++i)
         before[i] = static_cast<std::uint8_t>(0x31 + i % 170);
@@ -538,11 +521,7 @@ TEST_F(DownloadTerminalWindow, LargeSensorRuleByConfiguration)
 
 TEST_F(DownloadTerminalWindow, RegisterFileReplaysAndShowsTheResetNote)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDOK;
-    });
+    RecordBoxes(wnd::IDOK);
     std::vector<QString> filters;
     const std::string rgs = File("w.rgs", "57 6034 00000001\r\n52 6014\r\n");
     wnd::ScopedFileDialogHandler files([&](const wnd::FileDialogRequest& r) -> std::optional<QString> {
@@ -583,11 +562,7 @@ TEST_F(DownloadTerminalWindow, RegisterFileReplaysAndShowsTheResetNote)
 // supervisor mode with its error checking off.
 TEST_F(DownloadTerminalWindow, ClosingMidRegisterFileTakesTheCameraBackFirst)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDYES;
-    });
+    RecordBoxes(wnd::IDYES);
     std::string lines = "57 6014 5E17C4B2\r\n57 6034 00000001\r\n";
     for (int i = 0; i < 200; ++i)
         lines += "57 6038 00000002\r\n";
