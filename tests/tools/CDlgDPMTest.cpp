@@ -366,10 +366,7 @@ TEST_F(BadPixelMapWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesLost)
     dialog.reset();
     emu.SetAddressFault(0x6040, emu::Fault{});
     EXPECT_EQ(busy.back(), false);
-    std::vector<std::wstring> records;
-    for (const auto& record : log.Records())
-        if (record.find(L"; F=DlgDPM,CDlgDPM::~CDlgDPM,") != std::wstring::npos)
-            records.push_back(record);
+    const std::vector<std::wstring> records = log.RecordsWith(L"; F=DlgDPM,CDlgDPM::~CDlgDPM,");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find(L"; SV=ERROR; CD=1; MSG=The program ended while a pixel was added to DPM User Space: pages "
                               L"0-63 of DPM Sector are left erased"),

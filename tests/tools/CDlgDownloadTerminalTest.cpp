@@ -445,10 +445,7 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesL
     dialog.reset();
     emu.SetAddressFault(0x6040, emu::Fault{});
     EXPECT_EQ(loading, (std::vector<bool>{true, false}));
-    std::vector<std::wstring> records;
-    for (const auto& record : log.Records())
-        if (record.find(L"CDlgDownloadTerminal::~CDlgDownloadTerminal,") != std::wstring::npos)
-            records.push_back(record);
+    const std::vector<std::wstring> records = log.RecordsWith(L"CDlgDownloadTerminal::~CDlgDownloadTerminal,");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find(L"; SV=ERROR; CD=1; MSG=The program ended during an upload to DPM Sector: DPM Sector may "
                               L"be partly erased"),
