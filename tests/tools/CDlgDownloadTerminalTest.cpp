@@ -36,6 +36,16 @@ using namespace corvel::test;
 
 namespace {
 
+/// What the DPM sector (16 KiB) holds before a run: bytes counting up from `first`, starting
+/// again every `period` bytes, so a page erased, zeroed or moved shows.
+Bytes SectorRamp(std::uint8_t first, std::size_t period)
+{
+    Bytes bytes(0x4000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(first + i % period);
+    return bytes;
+}
+
 class DownloadTerminalWindow : public EmulatedLinkTest, protected MessageBoxRecording {
 protected:
     void SetUp() override
@@ -86,6 +96,21 @@ protected:
     {
         files.Write(name, text);
         return (files.Path() / name).string();
+    }
+
+    /// Opens the dialog in GuruMode and starts the table at `path` into the DPM factory space.
+    void StartFactoryUpload(const std::string& path)
+    {
+        Open(true);
+        ChooseType("DPM Factory Space");
+        TypePath(path);
+        QTest::mouseClick(LoadButton(), Qt::LeftButton);
+    }
+
+    /// The run programs the file's pages, page 3 or later.
+    bool ProgrammingFromPage3() const
+    {
+        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
     }
 
     TempDir files;
@@ -219,9 +244,7 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
         }
         return answer;
     });
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x11 + i % 200);
+    const Bytes before = SectorRamp(0x11, 200);
     emu.SetFlashBytes(9, 0, before);
     const std::string path = File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n6,10,2\n9,300,3\n");
     const Bytes image = download::ParseTableFile(download::kDpmFactory, std::string(download::LoadFileBytes(path).value()),
@@ -229,10 +252,7 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
                             .value()
                             .bytes;
     const auto startUpload = [&] {
-        Open(true);
-        ChooseType("DPM Factory Space");
-        TypePath(path);
-        QTest::mouseClick(LoadButton(), Qt::LeftButton);
+        StartFactoryUpload(path);
         ASSERT_TRUE(dialog->Loading());
     };
 
@@ -268,9 +288,7 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
     // dialog closes and says what the sector holds.
     boxes.clear();
     ASSERT_NO_FATAL_FAILURE(startUpload());
-    ASSERT_TRUE(WaitFor([&] {
-        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return ProgrammingFromPage3(); }));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains("DPM Sector is erased") && boxes[0].contains("pages 32-63"))
@@ -296,9 +314,7 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
 TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGivenUp)
 {
     RecordBoxes(wnd::IDNO);
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x21 + i % 190);
+    const Bytes before = SectorRamp(0x21, 190);
     const std::string path = File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n9,300,3\n");
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
@@ -307,17 +323,12 @@ TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGi
     // Cancel while the file's half is programmed; the camera stops taking page programs.
     const auto stopWhileSilent = [&] {
         emu.SetFlashBytes(9, 0, before);
-        Open(true);
-        ChooseType("DPM Factory Space");
-        TypePath(path);
-        QTest::mouseClick(LoadButton(), Qt::LeftButton);
+        StartFactoryUpload(path);
         // The read of the whole sector (both halves) fills the bar from empty.
         ASSERT_TRUE(WaitFor([&] { return Progress()->value() >= 1; }));
         EXPECT_EQ(Progress()->maximum(), 64);
         EXPECT_LT(Progress()->value(), 64);
-        ASSERT_TRUE(WaitFor([&] {
-            return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
-        }));
+        ASSERT_TRUE(WaitFor([&] { return ProgrammingFromPage3(); }));
         emu.SetAddressFault(0x6040, silent);
         QTest::mouseClick(CancelButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return dialog->Engine().Retrying(); }));
@@ -365,16 +376,11 @@ TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGi
 TEST_F(DownloadTerminalWindow, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGivenUp)
 {
     RecordBoxes(wnd::IDNO);
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x31 + i % 170);
+    const Bytes before = SectorRamp(0x31, 170);
     emu.SetFlashBytes(9, 0, before);
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
-    Open(true);
-    ChooseType("DPM Factory Space");
-    TypePath(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
-    QTest::mouseClick(LoadButton(), Qt::LeftButton);
+    StartFactoryUpload(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
     ASSERT_TRUE(WaitFor([&] { return dialog->Engine().State() == download::UploadState::Erasing; }));
     emu.SetAddressFault(0x6040, silent);
     ASSERT_TRUE(WaitFor([&] { return dialog->Engine().Retrying(); }));
@@ -404,17 +410,10 @@ TEST_F(DownloadTerminalWindow, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGive
 // table, stays erased.
 TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunFinishesTheTable)
 {
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x41 + i % 150);
+    const Bytes before = SectorRamp(0x41, 150);
     emu.SetFlashBytes(9, 0, before);
-    Open(true);
-    ChooseType("DPM Factory Space");
-    TypePath(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
-    QTest::mouseClick(LoadButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] {
-        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
-    }));
+    StartFactoryUpload(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
+    ASSERT_TRUE(WaitFor([&] { return ProgrammingFromPage3(); }));
     dialog.reset();
     EXPECT_EQ(loading, (std::vector<bool>{true, false}));
     EXPECT_EQ(emu.FlashBytes(9, 0x2000, 0x2000), Bytes(before.begin() + 0x2000, before.end()));
@@ -432,13 +431,8 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesL
 {
     AppLogCapture log(5, 0);
     ASSERT_TRUE(log.Ok());
-    Open(true);
-    ChooseType("DPM Factory Space");
-    TypePath(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
-    QTest::mouseClick(LoadButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] {
-        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
-    }));
+    StartFactoryUpload(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
+    ASSERT_TRUE(WaitFor([&] { return ProgrammingFromPage3(); }));
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
     emu.SetAddressFault(0x6040, silent);
@@ -459,9 +453,7 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesL
 TEST_F(DownloadTerminalWindow, ATableWithoutPixelsAsksBeforeEmptyingItsSpace)
 {
     RecordBoxes(wnd::IDNO);
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x31 + i % 170);
+    const Bytes before = SectorRamp(0x31, 170);
     const std::string path = File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n-5,10,1\n-7,12,1\n");
     Open(true);
     ChooseType("DPM Factory Space");
