@@ -121,6 +121,15 @@ protected:
         EXPECT_EQ(w.m_pCameraInfo->m_strSize.toStdString(), kSizeDashes);
     }
 
+    /// A window started on the emulated cooled camera (configuration 7).
+    CCorvel_5Dlg& StartOnCooledCamera()
+    {
+        emu.LoadRegisters(emu::BuiltinCameraRegisters(7));
+        CCorvel_5Dlg& w = MakeWindow();
+        StartOnLibraryPort(w);
+        return w;
+    }
+
     std::uint16_t AddressOf(const char* name)
     {
         RegisterLink reg;
@@ -525,9 +534,7 @@ TEST_F(MainWindowLinkTest, RetriesWhileTheCameraIsAwayAddNothingToTheLog)
 // 80.0 degrees with the lamp blinking hot in the first window a new user sees.
 TEST_F(MainWindowLinkTest, DemoCooledCameraShowsItsCoolerInItsRange)
 {
-    emu.LoadRegisters(emu::BuiltinCameraRegisters(7));
-    CCorvel_5Dlg& w = MakeWindow();
-    StartOnLibraryPort(w);
+    CCorvel_5Dlg& w = StartOnCooledCamera();
     ASSERT_EQ(w.m_Link.m_nConfigIndex, 7);
     PollAll(w);
     const std::string& shown = w.m_CameraInfo.temperature;
@@ -548,9 +555,7 @@ TEST_F(MainWindowLinkTest, DemoCooledCameraShowsItsCoolerInItsRange)
 // camera; with neither temperature read the lamp keeps the colour of the last reading.
 TEST_F(MainWindowLinkTest, ATemperatureNobodyReadIsShownAsNoReading)
 {
-    emu.LoadRegisters(emu::BuiltinCameraRegisters(7));
-    CCorvel_5Dlg& w = MakeWindow();
-    StartOnLibraryPort(w);
+    CCorvel_5Dlg& w = StartOnCooledCamera();
     ASSERT_EQ(w.m_Link.m_nConfigIndex, 7);
     PollAll(w);
     ASSERT_NE(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
@@ -590,9 +595,7 @@ TEST_F(MainWindowLinkTest, SwitchPortKeepsNoLampOfTheCameraBefore)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         emu.SetPortCount(2);
-        emu.LoadRegisters(emu::BuiltinCameraRegisters(7));
-        CCorvel_5Dlg& w = MakeWindow();
-        StartOnLibraryPort(w);
+        CCorvel_5Dlg& w = StartOnCooledCamera();
         PollAll(w);
         ASSERT_NE(w.m_pCameraInfo->IconId(), wnd::IDI_STATE_OFF);
 

@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvel::test {
@@ -39,6 +40,15 @@ public:
         if (lines.size() < 2)
             return {};
         return {lines.begin() + 1, lines.end() - 1};
+    }
+    /// Closes the log and gives those of its records that hold `part`.
+    std::vector<std::wstring> RecordsWith(const std::wstring& part)
+    {
+        std::vector<std::wstring> holding;
+        for (std::wstring& record : Records())
+            if (record.find(part) != std::wstring::npos)
+                holding.push_back(std::move(record));
+        return holding;
     }
 
 private:

@@ -49,7 +49,7 @@ Bytes WordBytes(const std::vector<std::uint32_t>& words)
     return bytes;
 }
 
-class BadPixelMapWindow : public EmulatedLinkTest {
+class BadPixelMapWindow : public EmulatedLinkTest, protected MessageBoxRecording {
 protected:
     void SetUp() override
     {
@@ -62,6 +62,12 @@ protected:
         // BPM factory: pixels 5 and 6 of row 10 in one word; DPM user: pixel 7 of row 12.
         emu.SetFlashBytes(10, 0, WordBytes({defect::MakeDefectWord(true, true, 5, 10, 1)}));
         emu.SetFlashBytes(9, 0x2000, WordBytes({defect::MakeDefectWord(false, true, 7, 12, 1)}));
+    }
+
+    void TearDown() override
+    {
+        StopRecordingBoxes();
+        EmulatedLinkTest::TearDown();
     }
 
     void Open(bool guru)
@@ -221,11 +227,7 @@ TEST_F(BadPixelMapWindow, OperatorAddsAPixelAndSavesTheTable)
 // that cannot be written is reported as saved.
 TEST_F(BadPixelMapWindow, FailuresAreShownAndTheDialogStaysUsable)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDOK;
-    });
+    RecordBoxes(wnd::IDOK);
     Open(false);
     ASSERT_TRUE(boxes.empty());
 
@@ -271,12 +273,7 @@ TEST_F(BadPixelMapWindow, FailuresAreShownAndTheDialogStaysUsable)
 // both spaces, held nowhere else, are lost; or Close gives them up unasked.
 TEST_F(BadPixelMapWindow, ASectorTheCameraStopsTakingIsWrittenBackAsItWasOnceItAnswers)
 {
-    std::vector<QString> boxes;
-    int answer = wnd::IDNO;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return answer;
-    });
+    RecordBoxes(wnd::IDNO);
     // DPM factory, the half kept: two pixels; DPM user: one.
     emu.SetFlashBytes(9, 0, WordBytes({defect::MakeDefectWord(false, true, 3, 3, 1), defect::MakeDefectWord(true, false, 9, 4, 2)}));
     emu.SetFlashBytes(9, 0x2000, WordBytes({defect::MakeDefectWord(false, true, 7, 12, 1)}));
@@ -369,10 +366,7 @@ TEST_F(BadPixelMapWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesLost)
     dialog.reset();
     emu.SetAddressFault(0x6040, emu::Fault{});
     EXPECT_EQ(busy.back(), false);
-    std::vector<std::wstring> records;
-    for (const auto& record : log.Records())
-        if (record.find(L"; F=DlgDPM,CDlgDPM::~CDlgDPM,") != std::wstring::npos)
-            records.push_back(record);
+    const std::vector<std::wstring> records = log.RecordsWith(L"; F=DlgDPM,CDlgDPM::~CDlgDPM,");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find(L"; SV=ERROR; CD=1; MSG=The program ended while a pixel was added to DPM User Space: pages "
                               L"0-63 of DPM Sector are left erased"),
@@ -386,11 +380,7 @@ TEST_F(BadPixelMapWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesLost)
 // after Enter is refused.
 TEST_F(BadPixelMapWindow, PixelTypedOutsideTheRangeIsRefusedOnAdd)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDOK;
-    });
+    RecordBoxes(wnd::IDOK);
     Open(false);
     const Bytes flash = emu.FlashBytes(10, 0, 0x10000);
     struct Case {

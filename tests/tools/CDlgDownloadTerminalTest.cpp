@@ -36,7 +36,17 @@ using namespace corvel::test;
 
 namespace {
 
-class DownloadTerminalWindow : public EmulatedLinkTest {
+/// What the DPM sector (16 KiB) holds before a run: bytes counting up from `first`, starting
+/// again every `period` bytes, so a page erased, zeroed or moved shows.
+Bytes SectorRamp(std::uint8_t first, std::size_t period)
+{
+    Bytes bytes(0x4000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(first + i % period);
+    return bytes;
+}
+
+class DownloadTerminalWindow : public EmulatedLinkTest, protected MessageBoxRecording {
 protected:
     void SetUp() override
     {
@@ -44,6 +54,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         link->m_nConfigIndex = 4;
+    }
+
+    void TearDown() override
+    {
+        StopRecordingBoxes();
+        EmulatedLinkTest::TearDown();
     }
 
     void Open(bool guru)
@@ -80,6 +96,21 @@ protected:
     {
         files.Write(name, text);
         return (files.Path() / name).string();
+    }
+
+    /// Opens the dialog in GuruMode and starts the table at `path` into the DPM factory space.
+    void StartFactoryUpload(const std::string& path)
+    {
+        Open(true);
+        ChooseType("DPM Factory Space");
+        TypePath(path);
+        QTest::mouseClick(LoadButton(), Qt::LeftButton);
+    }
+
+    /// The run programs the file's pages, page 3 or later.
+    bool ProgrammingFromPage3() const
+    {
+        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
     }
 
     TempDir files;
@@ -158,11 +189,7 @@ TEST_F(DownloadTerminalWindow, CancelAndFailuresLeaveTheDialogUsable)
 // click and closes the dialog with its second, and the state of the sector goes with the log.
 TEST_F(DownloadTerminalWindow, ADoubleClickOnCancelStillSaysWhatTheSectorHolds)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDOK;
-    });
+    RecordBoxes(wnd::IDOK);
     emu.SetFlashBytes(5, 0, Bytes(0x4000, 0x5A));
     Open(false);
     ChooseType("LUT #1");
@@ -179,12 +206,7 @@ TEST_F(DownloadTerminalWindow, ADoubleClickOnCancelStillSaysWhatTheSectorHolds)
 
 TEST_F(DownloadTerminalWindow, ClosingDuringARunAsksFirst)
 {
-    std::vector<QString> boxes;
-    int answer = wnd::IDNO;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return answer;
-    });
+    RecordBoxes(wnd::IDNO);
     Open(false);
     ChooseType("LUT #3");
     TypePath(File("g.lut", ":Table\n0,1\n"));
@@ -222,9 +244,7 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
         }
         return answer;
     });
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x11 + i % 200);
+    const Bytes before = SectorRamp(0x11, 200);
     emu.SetFlashBytes(9, 0, before);
     const std::string path = File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n6,10,2\n9,300,3\n");
     const Bytes image = download::ParseTableFile(download::kDpmFactory, std::string(download::LoadFileBytes(path).value()),
@@ -232,10 +252,7 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
                             .value()
                             .bytes;
     const auto startUpload = [&] {
-        Open(true);
-        ChooseType("DPM Factory Space");
-        TypePath(path);
-        QTest::mouseClick(LoadButton(), Qt::LeftButton);
+        StartFactoryUpload(path);
         ASSERT_TRUE(dialog->Loading());
     };
 
@@ -271,9 +288,7 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
     // dialog closes and says what the sector holds.
     boxes.clear();
     ASSERT_NO_FATAL_FAILURE(startUpload());
-    ASSERT_TRUE(WaitFor([&] {
-        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return ProgrammingFromPage3(); }));
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains("DPM Sector is erased") && boxes[0].contains("pages 32-63"))
@@ -298,15 +313,8 @@ TEST_F(DownloadTerminalWindow, CloseQuestionHoldsTheRunAndAStopKeepsTheHalfReadB
 // else, is gone once the dialog closes; or a second Cancel or Escape gives it up unasked.
 TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGivenUp)
 {
-    std::vector<QString> boxes;
-    int answer = wnd::IDNO;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return answer;
-    });
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x21 + i % 190);
+    RecordBoxes(wnd::IDNO);
+    const Bytes before = SectorRamp(0x21, 190);
     const std::string path = File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n9,300,3\n");
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
@@ -315,17 +323,12 @@ TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGi
     // Cancel while the file's half is programmed; the camera stops taking page programs.
     const auto stopWhileSilent = [&] {
         emu.SetFlashBytes(9, 0, before);
-        Open(true);
-        ChooseType("DPM Factory Space");
-        TypePath(path);
-        QTest::mouseClick(LoadButton(), Qt::LeftButton);
+        StartFactoryUpload(path);
         // The read of the whole sector (both halves) fills the bar from empty.
         ASSERT_TRUE(WaitFor([&] { return Progress()->value() >= 1; }));
         EXPECT_EQ(Progress()->maximum(), 64);
         EXPECT_LT(Progress()->value(), 64);
-        ASSERT_TRUE(WaitFor([&] {
-            return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
-        }));
+        ASSERT_TRUE(WaitFor([&] { return ProgrammingFromPage3(); }));
         emu.SetAddressFault(0x6040, silent);
         QTest::mouseClick(CancelButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return dialog->Engine().Retrying(); }));
@@ -372,21 +375,12 @@ TEST_F(DownloadTerminalWindow, AWriteBackTheCameraDoesNotTakeIsTriedAgainUntilGi
 // goes with it; or Cancel gives the erase up without a word of what that loses.
 TEST_F(DownloadTerminalWindow, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGivenUp)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDNO;
-    });
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x31 + i % 170);
+    RecordBoxes(wnd::IDNO);
+    const Bytes before = SectorRamp(0x31, 170);
     emu.SetFlashBytes(9, 0, before);
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
-    Open(true);
-    ChooseType("DPM Factory Space");
-    TypePath(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
-    QTest::mouseClick(LoadButton(), Qt::LeftButton);
+    StartFactoryUpload(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
     ASSERT_TRUE(WaitFor([&] { return dialog->Engine().State() == download::UploadState::Erasing; }));
     emu.SetAddressFault(0x6040, silent);
     ASSERT_TRUE(WaitFor([&] { return dialog->Engine().Retrying(); }));
@@ -416,17 +410,10 @@ TEST_F(DownloadTerminalWindow, AnEraseTheCameraDoesNotAnswerIsSentAgainUntilGive
 // table, stays erased.
 TEST_F(DownloadTerminalWindow, TheDialogGoingMidRunFinishesTheTable)
 {
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x41 + i % 150);
+    const Bytes before = SectorRamp(0x41, 150);
     emu.SetFlashBytes(9, 0, before);
-    Open(true);
-    ChooseType("DPM Factory Space");
-    TypePath(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
-    QTest::mouseClick(LoadButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] {
-        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
-    }));
+    StartFactoryUpload(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
+    ASSERT_TRUE(WaitFor([&] { return ProgrammingFromPage3(); }));
     dialog.reset();
     EXPECT_EQ(loading, (std::vector<bool>{true, false}));
     EXPECT_EQ(emu.FlashBytes(9, 0x2000, 0x2000), Bytes(before.begin() + 0x2000, before.end()));
@@ -444,23 +431,15 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesL
 {
     AppLogCapture log(5, 0);
     ASSERT_TRUE(log.Ok());
-    Open(true);
-    ChooseType("DPM Factory Space");
-    TypePath(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
-    QTest::mouseClick(LoadButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] {
-        return dialog->Engine().State() == download::UploadState::Writing && dialog->Engine().ProgressPos() >= 3;
-    }));
+    StartFactoryUpload(File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n5,10,1\n"));
+    ASSERT_TRUE(WaitFor([&] { return ProgrammingFromPage3(); }));
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
     emu.SetAddressFault(0x6040, silent);
     dialog.reset();
     emu.SetAddressFault(0x6040, emu::Fault{});
     EXPECT_EQ(loading, (std::vector<bool>{true, false}));
-    std::vector<std::wstring> records;
-    for (const auto& record : log.Records())
-        if (record.find(L"CDlgDownloadTerminal::~CDlgDownloadTerminal,") != std::wstring::npos)
-            records.push_back(record);
+    const std::vector<std::wstring> records = log.RecordsWith(L"CDlgDownloadTerminal::~CDlgDownloadTerminal,");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find(L"; SV=ERROR; CD=1; MSG=The program ended during an upload to DPM Sector: DPM Sector may "
                               L"be partly erased"),
@@ -473,15 +452,8 @@ TEST_F(DownloadTerminalWindow, TheDialogGoingWhileTheCameraIsSilentLogsThePagesL
 // erases its space without a word and ends with "Writing is done".
 TEST_F(DownloadTerminalWindow, ATableWithoutPixelsAsksBeforeEmptyingItsSpace)
 {
-    std::vector<QString> boxes;
-    int answer = wnd::IDNO;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return answer;
-    });
-    Bytes before(0x4000);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        before[i] = static_cast<std::uint8_t>(0x31 + i % 170);
+    RecordBoxes(wnd::IDNO);
+    const Bytes before = SectorRamp(0x31, 170);
     const std::string path = File("f.dcm", "-- Column(X),Row(Y),Width(W)\n:Table\n-5,10,1\n-7,12,1\n");
     Open(true);
     ChooseType("DPM Factory Space");
@@ -538,11 +510,7 @@ TEST_F(DownloadTerminalWindow, LargeSensorRuleByConfiguration)
 
 TEST_F(DownloadTerminalWindow, RegisterFileReplaysAndShowsTheResetNote)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDOK;
-    });
+    RecordBoxes(wnd::IDOK);
     std::vector<QString> filters;
     const std::string rgs = File("w.rgs", "57 6034 00000001\r\n52 6014\r\n");
     wnd::ScopedFileDialogHandler files([&](const wnd::FileDialogRequest& r) -> std::optional<QString> {
@@ -583,11 +551,7 @@ TEST_F(DownloadTerminalWindow, RegisterFileReplaysAndShowsTheResetNote)
 // supervisor mode with its error checking off.
 TEST_F(DownloadTerminalWindow, ClosingMidRegisterFileTakesTheCameraBackFirst)
 {
-    std::vector<QString> boxes;
-    wnd::ScopedMessageBoxHandler handler([&](const wnd::MessageBoxRequest& box) {
-        boxes.push_back(box.text);
-        return wnd::IDYES;
-    });
+    RecordBoxes(wnd::IDYES);
     std::string lines = "57 6014 5E17C4B2\r\n57 6034 00000001\r\n";
     for (int i = 0; i < 200; ++i)
         lines += "57 6038 00000002\r\n";

@@ -288,10 +288,7 @@ TEST_F(TerminalWindow, ClearEmptiesTheOutputAndLogsIt)
     EXPECT_TRUE(Output()->toPlainText().isEmpty());
     // Other records (the link's trace lines) may come and go with the machine's load; the
     // terminal writes exactly one of its own.
-    std::vector<std::wstring> records;
-    for (const auto& record : log.Records())
-        if (record.find(L"; F=Terminal,") != std::wstring::npos)
-            records.push_back(record);
+    const std::vector<std::wstring> records = log.RecordsWith(L"; F=Terminal,");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find(L"; F=Terminal,CTerminal::OnBnClickedBtClear,"), std::wstring::npos) << records[0];
     EXPECT_NE(records[0].find(L"; SV=TRACE; CD=0; MSG="

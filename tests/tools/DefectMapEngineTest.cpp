@@ -422,10 +422,7 @@ TEST_F(DefectMapEngineTest, ABottomUpListTheListDoesNotShowSurvivesAnAdd)
 // half, or a failed page in one half stops the other half's pages.
 TEST_F(DefectMapEngineTest, FlashFailuresWhileAddingLoseNothingAndAreReported)
 {
-    Open(false);
-    Put(9, 0x2000, {Pixel(3, 3)});
-    Put(9, 0, {Pixel(5, 5)});
-    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
+    const Bytes before = OpenOnOnePixelEach().before;
     Read(dpm::kDpmUser);
 
     struct Case {
@@ -882,10 +879,7 @@ TEST_F(DefectMapEngineTest, TheEditorReadsAndAddsInTheLayoutTheTerminalWrote)
 // it waits without a bound, or ends with both lists gone and nothing in the log.
 TEST_F(DefectMapEngineTest, TheEndOfTheProgramDuringAnAddIsBoundedAndReported)
 {
-    Open(false);
-    Put(9, 0, {Pixel(5, 5)});
-    Put(9, 0x2000, {Pixel(3, 3)});
-    const Bytes before = emu.FlashBytes(9, 0, 0x4000);
+    const Bytes before = OpenOnOnePixelEach().before;
     Read(dpm::kDpmUser);
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;

@@ -33,6 +33,9 @@ constexpr auto kJobTimeout = 60s;  // generous: a 2-core machine under the addre
 /// machine and stays well below the 30 s sleeps the scripts would otherwise finish.
 constexpr auto kStopReach = 15s;
 
+/// Names a table's instances after their cases' `name`.
+constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
 /// The process's interpreter lent to one test: idle, with no output left, scripts reaching
 /// `link`; afterwards idle again, with no names left and the current folder restored.
 class HostSession {
@@ -98,6 +101,14 @@ protected:
         const std::string echo = ">> " + line + "\n";
         EXPECT_EQ(out.rfind(echo, 0), 0u) << out;
         return out.substr(std::min(out.size(), echo.size()));
+    }
+
+    /// Runs the script file `name` and waits for the line "started" it prints; `seen` gets the
+    /// output up to there.
+    void RunUntilStarted(const char* name, std::string& seen)
+    {
+        ASSERT_TRUE(host.RunFile(scripts / name));
+        ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
     }
 
     /// Waits until the output holds `marker`, collecting whole lines as a console would.
@@ -246,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCall{"UnknownMethod", "p.flush()", "AttributeError"},
                       BadCall{"SerialKeywords", "type(serial.Serial('/dev/ttyS0', baudrate=9600, timeout=1)).__name__",
                               "'StructSerial'"}),
-    [](const ::testing::TestParamInfo<BadCall>& info) { return std::string(info.param.name); });
+    CaseName);
 
 // Example failure: close() shutting the channel, so the next read fails.
 TEST_F(ScriptOnCamera, CloseLeavesTheChannelUsable)
@@ -323,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                                JobResult::Error},
                       ExitCase{"Raised", "raise SystemExit(2)", "SystemExit: 2\n\nThe Error is inside the script\n",
                                JobResult::Error}),
-    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 struct LoopCase {
     const char* name;
@@ -338,9 +349,8 @@ TEST_P(EndlessScript, IsStoppedOnRequest)
 {
     scripts.Write("loop.py", std::string("import serial, time\np = serial.Serial()\nprint('started')\n"
                                          "while True:\n    ") + GetParam().body + "\n");
-    ASSERT_TRUE(host.RunFile(scripts / "loop.py"));
     std::string seen;
-    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;  // delivered while the script runs
+    ASSERT_NO_FATAL_FAILURE(RunUntilStarted("loop.py", seen));  // delivered while the script runs
     EXPECT_TRUE(host.Running());
     EXPECT_FALSE(host.RunLine("print('meanwhile')"));  // one job at a time
     host.RequestStop();
@@ -359,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"Polling", "p.write(b'R\\x60\\x0c'); p.read(5)"},
                       LoopCase{"LongSleep", "time.sleep(30)"},
                       LoopCase{"ReadingNothing", "try: p.read(255)\n    except serial.SerialException: pass"}),
-    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 struct IgnoredStopCase {
     const char* name;
@@ -373,9 +383,8 @@ class ScriptIgnoringTheStop : public ScriptOnCamera, public ::testing::WithParam
 TEST_P(ScriptIgnoringTheStop, IsToldAndASecondStopEndsIt)
 {
     scripts.Write("stubborn.py", GetParam().source);
-    ASSERT_TRUE(host.RunFile(scripts / "stubborn.py"));
     std::string seen;
-    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    ASSERT_NO_FATAL_FAILURE(RunUntilStarted("stubborn.py", seen));
     host.RequestStop();
     ASSERT_TRUE(WaitForOutput("Press Stop again to end it.", seen)) << seen;
     EXPECT_TRUE(host.Running());
@@ -402,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "def run():\n    while True:\n        try:\n            time.sleep(0.05)\n"
                         "        except BaseException:\n            pass\n"
                         "threading.Thread(target=run).start()\nprint('started')\n"}),
-    [](const ::testing::TestParamInfo<IgnoredStopCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 // Example failure: the run ends with its main part, so a thread's output shows up under the
 // next command and the console reports "finished" while the thread still uses the camera.
@@ -436,9 +445,8 @@ TEST_F(ScriptOnCamera, StopReachesTheThreadsOfTheRun)
                   "for daemon in (False, True):\n"
                   "    threading.Thread(target=forever, daemon=daemon).start()\n"
                   "print('started')\n");
-    ASSERT_TRUE(host.RunFile(scripts / "threads.py"));
     std::string seen;
-    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    ASSERT_NO_FATAL_FAILURE(RunUntilStarted("threads.py", seen));
     EXPECT_FALSE(host.WaitIdle(300ms)) << "the run ended before its threads";
     host.RequestStop();
     ASSERT_TRUE(host.WaitIdle(kStopReach));
@@ -491,9 +499,8 @@ TEST_P(StopReachesTheWait, AndTheRunEnds)
     scripts.Write("wait.py", std::string("import _thread, os, queue, select, serial, threading, time\n") + c.setup +
                                  "\ndef wait():\n    print('started')\n    while True:\n        " + c.wait + "\n" +
                                  (inThread ? "_thread.start_new_thread(wait, ())\n" : "wait()\n"));
-    ASSERT_TRUE(host.RunFile(scripts / "wait.py"));
     std::string seen;
-    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    ASSERT_NO_FATAL_FAILURE(RunUntilStarted("wait.py", seen));
     EXPECT_FALSE(host.WaitIdle(200ms)) << "the run ended before its wait";
     EXPECT_EQ(link->m_ChannelOwner.Holder(), ChannelUser::Script) << "the run gave up the channel before its wait";
     host.RequestStop();
@@ -542,9 +549,8 @@ class StopDuringALongCall : public ScriptOnCamera, public ::testing::WithParamIn
 TEST_P(StopDuringALongCall, IsToldPendingAndTakesEffectAfterIt)
 {
     scripts.Write("busy.py", std::string("import ctypes, time\n") + GetParam().call + "\nprint('not reached')\n");
-    ASSERT_TRUE(host.RunFile(scripts / "busy.py"));
     std::string seen;
-    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    ASSERT_NO_FATAL_FAILURE(RunUntilStarted("busy.py", seen));
     std::this_thread::sleep_for(100ms);  // inside the call
     host.RequestStop();
     ASSERT_TRUE(WaitForOutput("The stop is pending", seen)) << seen;
@@ -572,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "n = int(n * 3.0 / max(time.perf_counter() - start, 1e-6))\n"
                                    "print('started')\n"
                                    "sum(range(n))"}),
-    [](const ::testing::TestParamInfo<LongCallCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 // Example failure: the program's end waits for a script that catches the stop and then sits in
 // a call that holds the interpreter, or the script left behind keeps the camera channel, so no
@@ -591,9 +597,8 @@ TEST_F(ScriptOnCamera, AScriptThatWillNotStopIsAbandonedWithTheChannel)
                   "    pass\n"
                   "ctypes.PyDLL(None).sleep(4)\n"
                   "p.write(b'W\\x62\\x00\\x00\\x00\\x00\\x00')\n");
-    ASSERT_TRUE(host.RunFile(scripts / "stubborn.py"));
     std::string seen;
-    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    ASSERT_NO_FATAL_FAILURE(RunUntilStarted("stubborn.py", seen));
     EXPECT_EQ(link->m_ChannelOwner.Holder(), ChannelUser::Script);
     EXPECT_FALSE(host.StopOrAbandon(PythonHost::kExitStopBudget));
     EXPECT_TRUE(host.Running()) << "the script is inside its call";
@@ -647,9 +652,8 @@ TEST_F(ScriptOnCamera, AScriptIsAbandonedWhileAReadWaitsForTheInterpreter)
                   "print('started')\n"
                   // A call that holds the interpreter until the test writes into the pipe.
                   "ctypes.PyDLL(None).read(fd, ctypes.create_string_buffer(1), 1)\n");
-    ASSERT_TRUE(host.RunFile(scripts / "hold.py"));
     std::string seen;
-    ASSERT_TRUE(WaitForOutput("started\n", seen)) << seen;
+    ASSERT_NO_FATAL_FAILURE(RunUntilStarted("hold.py", seen));
     auto abandon = std::async(std::launch::async, [&] { return host.StopOrAbandon(PythonHost::kExitStopBudget); });
     const bool returned = abandon.wait_for(kStopReach) == std::future_status::ready;
     EXPECT_TRUE(host.Running()) << "the script's call has not returned yet";

@@ -1,15 +1,19 @@
 // What the tool windows' tests do as an operator: wait for the window to get somewhere, find a
-// control by its id, read a box's entries, pick an entry with the keyboard and replace an
-// edit's text by typing.
+// control by its id, read a box's entries, pick an entry with the keyboard, replace an edit's
+// text by typing and answer the message boxes the window shows.
 #pragma once
 
 #include "controls/DlgItem.h"
+#include "controls/MessageBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace corvel::test {
 
@@ -53,5 +57,27 @@ inline void TypeInto(QLineEdit* edit, const QString& text)
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
 }
+
+/// For a window test's fixture: from RecordBoxes() on, every message box is answered with
+/// `answer` as it stands when the box comes, and its text is kept in `boxes`, in order. The
+/// fixture's TearDown calls StopRecordingBoxes() first, so the window is torn down without it.
+class MessageBoxRecording {
+protected:
+    void RecordBoxes(int firstAnswer)
+    {
+        answer = firstAnswer;
+        handler_.emplace([this](const wnd::MessageBoxRequest& box) {
+            boxes.push_back(box.text);
+            return answer;
+        });
+    }
+    void StopRecordingBoxes() { handler_.reset(); }
+
+    std::vector<QString> boxes;
+    int answer = wnd::IDOK;
+
+private:
+    std::optional<wnd::ScopedMessageBoxHandler> handler_;
+};
 
 }  // namespace corvel::test

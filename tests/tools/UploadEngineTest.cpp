@@ -62,6 +62,16 @@ protected:
         return bytes;
     }
 
+    /// The DPM sector once kDefect went in as its factory table over `before`: the table in
+    /// pages 0-31, the user half of `before` in pages 32-63.
+    static Bytes FactoryTableOver(const Bytes& before)
+    {
+        Bytes sector = download::ParseTableFile(10, std::string(kDefect), false).value().bytes;
+        sector.resize(0x4000);
+        std::copy(before.begin() + 0x2000, before.begin() + 0x4000, sector.begin() + 0x2000);
+        return sector;
+    }
+
     std::string WritePages()
     {
         std::ifstream in(files.Path() / "write_pages.txt");
@@ -644,9 +654,7 @@ TEST_F(UploadEngineTest, EveryFailureAfterTheEraseLeavesTheNewTableOrTheOld)
 {
     const std::string file = File("f.dcm", kDefect);
     const Bytes before = Pattern();
-    Bytes newTable = download::ParseTableFile(10, std::string(kDefect), false).value().bytes;
-    newTable.resize(0x4000);
-    std::copy(before.begin() + 0x2000, before.begin() + 0x4000, newTable.begin() + 0x2000);
+    const Bytes newTable = FactoryTableOver(before);
     emu::Fault silent;
     silent.kind = emu::FaultKind::Silence;
     const auto tickUntil = [this](const std::function<bool()>& done) {
@@ -737,9 +745,7 @@ TEST_F(UploadEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinThe
 {
     const std::string file = File("f.dcm", kDefect);
     const Bytes before = Pattern();
-    Bytes newTable = download::ParseTableFile(10, std::string(kDefect), false).value().bytes;
-    newTable.resize(0x4000);
-    std::copy(before.begin() + 0x2000, before.begin() + 0x4000, newTable.begin() + 0x2000);
+    const Bytes newTable = FactoryTableOver(before);
     // A Cancel at page 3 writes back the kept half and leaves pages 3-31 erased.
     Bytes stopped = newTable;
     std::fill(stopped.begin() + 0x300, stopped.begin() + 0x2000, std::uint8_t{0xFF});
