@@ -624,7 +624,7 @@ void CDlgAECAGC::OnCbnSelchangeLumaMode()
     const std::optional<int> value = m_lumaMode.SelectedValue();
     if (!value)
         return;
-    m_lumaMode.m_nValue = *value;
+    m_lumaMode.m_value = *value;
     WriteParamInt(names::kLumaMode, *value);
 }
 

@@ -299,7 +299,7 @@ void CDlgGainOffsetKelmir::ReloadValues()
     const auto readChoice = [this](ComboParam& combo) {
         bool read = false;
         const std::int64_t value = ReadInt(combo.m_pszName, &read);
-        combo.SetRead(read ? std::optional<std::int64_t>(value) : std::nullopt);
+        combo.SetRead(read ? Reading(value) : std::nullopt);
     };
     readChoice(m_dayNightMode);
     m_dayNightThreshold = m_pStorage->ReadInt(names::kDayNightThreshold);
@@ -614,9 +614,13 @@ bool CDlgGainOffsetKelmir::WriteChoice(ComboParam& combo)
 {
     m_pStorage->RemoveParamChangedListener(combo.m_pszName, this);
     UpdateData(true);
-    if (const std::optional<int> value = combo.SelectedValue())
-        combo.m_nValue = *value;
-    const int result = SetCameraParamInt(combo.m_pszName, combo.m_nValue);
+    const std::optional<int> value = combo.SelectedValue();
+    // No choice (none was picked) writes nothing.
+    int result = -1;
+    if (value) {
+        combo.m_value = *value;
+        result = SetCameraParamInt(combo.m_pszName, *value);
+    }
     m_pStorage->AddParamChangedListener(combo.m_pszName, this);
     return Written(result) || result == kOrvParamUnchanged;
 }
@@ -625,11 +629,12 @@ void CDlgGainOffsetKelmir::OnCbnSelchangeTBMode()
 {
     m_pStorage->RemoveParamChangedListener(go::kTBMode, this);
     UpdateData(true);
-    if (const std::optional<int> value = m_tbMode.SelectedValue())
-        m_tbMode.m_nValue = *value;
-    // The one-time balance runs when the register goes from 0 to 2; a refused 0 stops it.
-    if (m_bDebugMode || m_tbMode.m_nValue != 2 || Written(SetCameraParamInt(go::kTBMode, 0)))
-        SetCameraParamInt(go::kTBMode, m_tbMode.m_nValue);
+    if (const std::optional<int> value = m_tbMode.SelectedValue()) {
+        m_tbMode.m_value = *value;
+        // The one-time balance runs when the register goes from 0 to 2; a refused 0 stops it.
+        if (m_bDebugMode || *value != 2 || Written(SetCameraParamInt(go::kTBMode, 0)))
+            SetCameraParamInt(go::kTBMode, *value);
+    }
     m_pStorage->AddParamChangedListener(go::kTBMode, this);
     UpdateEnabling();
 }
@@ -637,7 +642,7 @@ void CDlgGainOffsetKelmir::OnCbnSelchangeTBMode()
 void CDlgGainOffsetKelmir::SetCoarse(int channel, int choice)
 {
     ComboParam& coarse = m_coarse[channel];
-    coarse.m_nValue = choice;
+    coarse.m_value = choice;
     m_pStorage->RemoveParamChangedListener(coarse.m_pszName, this);
     const int result = SetCameraParamInt(coarse.m_pszName, choice);
     m_pStorage->AddParamChangedListener(coarse.m_pszName, this);
@@ -666,12 +671,16 @@ void CDlgGainOffsetKelmir::OnCoarseChoice(int channel)
 void CDlgGainOffsetKelmir::SyncCoarse()
 {
     const ComboParam& a = m_coarse[0];
+    // A first choice nobody read is given to no other channel.
+    const std::optional<int> choice = a.Value();
+    if (!choice)
+        return;
     for (int c = 1; c < kChannels; ++c) {
         // Only the active channels follow.
-        if (m_coarse[c].m_nValue == a.m_nValue || !m_fineControls[c]->isEnabled())
+        if (m_coarse[c].m_value == *choice || !m_fineControls[c]->isEnabled())
             continue;
         m_coarse[c].m_nIndex = a.m_nIndex;
-        SetCoarse(c, a.m_nValue);
+        SetCoarse(c, *choice);
     }
 }
 
@@ -760,8 +769,10 @@ void CDlgGainOffsetKelmir::OnParamUnread(const _OrvStParam* param)
             scaled_numeric::ShowNoReading(m_fineControls[c]);
         }
     }
-    if (std::strcmp(param->name, names::kCCDTemperatureMode) == 0 && !m_bDebugMode)
-        m_userTec->setEnabled(false);
+    // What was enabled from a mode now follows no mode.
+    if (std::strcmp(param->name, names::kCCDTemperatureMode) == 0 || std::strcmp(param->name, names::kDayNightMode) == 0 ||
+        std::strcmp(param->name, go::kTBMode) == 0)
+        UpdateEnabling();
 }
 
 // ---- enabling and debug info ----
@@ -796,11 +807,12 @@ void CDlgGainOffsetKelmir::UpdateEnabling()
         Control(linkGain)->setEnabled(active && checksOn);
         Control(linkOffset)->setEnabled(active && checksOn);
     };
-    const int mode = m_dayNightMode.m_nValue;
-    const bool single = mode == 0 || mode == 1;  // Day or Night alone; otherwise both with the threshold
-    m_threshold->setEnabled(!single);
-    group(m_dayGain, m_dayOffset, IDC_DAY_LINK_GAIN, IDC_DAY_LINK_OFFSET, !single || mode == 0);
-    group(m_nightGain, m_nightOffset, IDC_NIGHT_LINK_GAIN, IDC_NIGHT_LINK_OFFSET, !single || mode == 1);
+    // Day or Night alone, otherwise both with the threshold; a mode nobody read enables neither.
+    const std::optional<int> mode = m_dayNightMode.Value();
+    const bool both = mode && *mode != 0 && *mode != 1;
+    m_threshold->setEnabled(both);
+    group(m_dayGain, m_dayOffset, IDC_DAY_LINK_GAIN, IDC_DAY_LINK_OFFSET, both || mode == 0);
+    group(m_nightGain, m_nightOffset, IDC_NIGHT_LINK_GAIN, IDC_NIGHT_LINK_OFFSET, both || mode == 1);
     Control(IDC_SYNC)->setEnabled(checksOn);
     Control(IDC_FINE_LINK_GAIN)->setEnabled(checksOn);
     for (int c = 0; c < kChannels; ++c) {

@@ -197,7 +197,8 @@ std::optional<std::int64_t> CDlgOutput::Read(const char* name)
 
 std::int64_t CDlgOutput::Step() const
 {
-    return output::StepOf(m_gran.m_nValue);
+    // A time base nobody read stands for the finest; no period or width is known on it then.
+    return output::StepOf(m_gran.Value().value_or(0));
 }
 
 double CDlgOutput::WidthMax() const
@@ -237,8 +238,8 @@ void CDlgOutput::ReloadValues()
     // A count on an unknown time base is no time either.
     const std::optional<std::int64_t> period = Read(names::kPulsePeriod);
     const std::optional<std::int64_t> width = Read(names::kPulseWidth);
-    m_periodRead = period && m_gran.m_bRead;
-    m_widthRead = width && m_gran.m_bRead;
+    m_periodRead = period && m_gran.m_value;
+    m_widthRead = width && m_gran.m_value;
     m_period = output::ToMicroseconds(period.value_or(0), step);
     m_width = output::ToMicroseconds(width.value_or(0), step);
     m_delay = m_period - m_width;
@@ -326,7 +327,7 @@ bool CDlgOutput::RefreshFromStorage()
 
     m_count.DataExchange(this);
     m_count.SetRangeRead(1, output::kMaxPulseCount, m_countRead ? std::optional<int>(m_nCount) : std::nullopt);
-    m_count.Enable(m_continuous == 0);
+    EnableCount();
     ListenTo(names::kPulseNumber);
     ListenTo(names::kPulseEnable);
 
@@ -383,6 +384,7 @@ bool CDlgOutput::ReadPulseNumber(bool countTyped)
     }
     m_countRead = true;
     m_continuous = output::ContinuousOf(*number);
+    EnableCount();
     if (countTyped)
         return true;  // the operator typed a count: it stands
     m_nCount = output::PulseCountOf(*number);
@@ -494,6 +496,11 @@ void CDlgOutput::SetPulsePeriod(std::int64_t us, bool force, bool write)
 
 void CDlgOutput::CommitPulsePeriod(std::int64_t us)
 {
+    // No count of a time base nobody read is written.
+    if (!m_gran.m_value) {
+        ShowUnreadPulse();
+        return;
+    }
     const std::int64_t step = Step();
     const std::int64_t p = output::Snap(us, step);
     const Reading camera = KnownValue(names::kPulsePeriod);
@@ -511,6 +518,10 @@ void CDlgOutput::CommitPulsePeriod(std::int64_t us)
 
 void CDlgOutput::CommitPulseWidth(std::int64_t us)
 {
+    if (!m_gran.m_value) {
+        ShowUnreadPulse();
+        return;
+    }
     const std::int64_t step = Step();
     const std::int64_t w = output::Snap(us, step);
     const Reading camera = KnownValue(names::kPulseWidth);
@@ -547,13 +558,13 @@ void CDlgOutput::SetGranularity(int index, bool write)
             const QSignalBlocker quiet(combo);
             combo->setCurrentIndex(index);
         }
-        m_gran.m_nValue = combo->itemData(index).toInt();
+        m_gran.m_value = combo->itemData(index).toInt();
         period = output::Rescale(m_period, oldStep, Step());
         width = output::Rescale(m_width, oldStep, Step());
     }
     if (write && combo && m_gran.m_nIndex >= 0) {
-        m_gran.m_nValue = combo->itemData(m_gran.m_nIndex).toInt();
-        WriteParamInt(names::kPulseGran, m_gran.m_nValue);
+        m_gran.m_value = combo->itemData(m_gran.m_nIndex).toInt();
+        WriteParamInt(names::kPulseGran, *m_gran.m_value);
     }
     const int step = static_cast<int>(std::min<std::int64_t>(Step(), INT32_MAX));
     if (OVNumericControl* periodCtl = Period()) {
@@ -612,7 +623,7 @@ void CDlgOutput::ShowPulseState()
 void CDlgOutput::ShowCount()
 {
     m_count.SetValue(std::clamp(m_nCount, 1, output::kMaxPulseCount), false);
-    m_count.Enable(m_continuous == 0);
+    EnableCount();
     auto* continuous = qobject_cast<QRadioButton*>(GetDlgItem(IDC_CONTINUOUS));
     auto* send = qobject_cast<QRadioButton*>(GetDlgItem(IDC_SEND));
     if (continuous && send)
@@ -751,8 +762,8 @@ bool CDlgOutput::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
 void CDlgOutput::OnComboChosen(int i)
 {
     ComboParam& combo = m_combos[i];
-    if (combo.TakeChoice())
-        WriteParamInt(combo.m_pszName, combo.m_nValue);
+    if (const std::optional<int> value = combo.TakeChoice())
+        WriteParamInt(combo.m_pszName, *value);
 }
 
 void CDlgOutput::OnGranularityChosen()
@@ -777,10 +788,17 @@ void CDlgOutput::OnCountModeClicked()
     if (flag == m_continuous && !unread)
         return;
     m_continuous = flag;
-    m_count.Enable(m_continuous == 0);
+    EnableCount();
     WriteCount();
     if (unread)
         ShowCount();
+}
+
+void CDlgOutput::EnableCount()
+{
+    // The count is for counted pulses; over a word nobody read it is the operator's to type,
+    // and the word is read before it is written.
+    m_count.Enable(!m_countRead || m_continuous == 0);
 }
 
 void CDlgOutput::WriteCount()
@@ -864,14 +882,14 @@ void CDlgOutput::OnParamChanged(const _OrvStParam* param)
     }
     if (!handled && SameName(name, names::kPulseGran)) {
         const int g = ToControlInt(value);
-        if (g != m_gran.m_nValue) {
+        if (m_gran.m_value != g) {
             const auto item = m_gran.m_map.find(g);
             // The counts in the registers were made with the old step: the conversion takes
             // them from it before the new one applies.
             if (item != m_gran.m_map.end())
                 SetGranularity(item->second, false);
             else
-                m_gran.m_nValue = g;
+                m_gran.m_value = g;
         }
         UpdateData(false);
         return;
@@ -893,13 +911,21 @@ void CDlgOutput::OnParamChanged(const _OrvStParam* param)
 
     if (SameNameIgnoringCase(name, names::kPulsePeriod)) {
         // Kept even when it is 0 or less: the read-outs then follow the camera, not an old period.
+        // A count on a time base nobody read is no time.
+        if (!m_gran.m_value) {
+            ShowUnreadPulse();
+            UpdateData(false);
+            return;
+        }
         m_period = output::ToMicroseconds(value, Step());
         m_periodRead = true;
         const std::int64_t width = m_width;
         SetPulsePeriod(m_period, true, false);
         // A width the new period cuts is written as shown: the camera holds what the panel shows.
-        if (m_width != width)
+        if (m_width != width && m_widthRead)
             WriteParamInt(names::kPulseWidth, output::RegisterOf(m_width, Step()));
+    } else if (SameNameIgnoringCase(name, names::kPulseWidth) && !m_gran.m_value) {
+        ShowUnreadPulse();
     } else if (SameNameIgnoringCase(name, names::kPulseWidth)) {
         m_width = output::Snap(output::ToMicroseconds(value, Step()), Step());
         m_widthRead = true;
@@ -919,13 +945,19 @@ void CDlgOutput::OnParamUnread(const _OrvStParam* param)
         ShowPulseState();
         return;
     }
-    if (SameName(name, names::kPulseNumber))
+    if (SameName(name, names::kPulseNumber)) {
         m_countRead = false;
-    else if (SameNameIgnoringCase(name, names::kPulsePeriod))
+        EnableCount();
+    } else if (SameNameIgnoringCase(name, names::kPulsePeriod)) {
         m_periodRead = false;
-    else if (SameNameIgnoringCase(name, names::kPulseWidth))
+    } else if (SameNameIgnoringCase(name, names::kPulseWidth)) {
         m_widthRead = false;
-    else
+    } else if (SameName(name, names::kPulseGran)) {
+        // Period and width are counts of the time base: without it they are no time.
+        m_periodRead = false;
+        m_widthRead = false;
+    } else {
         return;
+    }
     ShowUnreadPulse();
 }

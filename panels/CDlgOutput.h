@@ -138,6 +138,8 @@ private:
     void ShowWidth();
     void EnableWidthByRange();
     void ShowCount();
+    /// The count is usable for counted pulses, or while the pulse-count word is unread.
+    void EnableCount();
 
     void OnComboChosen(int i);
     void OnGranularityChosen();
