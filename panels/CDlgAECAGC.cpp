@@ -207,8 +207,8 @@ bool CDlgAECAGC::RefreshFromStorage()
     EnsureSlider(m_pAgcSlider, IDC_AGC_SLIDER);
     if (m_pAgcSlider) {
         SetSliderRange(m_pAgcSlider, m_gain.rawMin, m_gain.rawMax);
-        PlaceMarker(m_pAgcSlider, 1, m_agcLimit[0]);
-        PlaceMarker(m_pAgcSlider, 2, m_agcLimit[1]);
+        for (int i = 0; i < 2; ++i)
+            PlaceMarker(m_pAgcSlider, i + 1, m_agcKnown[i] ? std::optional<int>(m_agcLimit[i]) : std::nullopt);
         m_pAgcSlider->update();
     }
     if (CUpDownCtrl* spin = Spin(IDC_AGC_MIN_SPIN)) {
@@ -285,14 +285,18 @@ CDualSlider* CDlgAECAGC::EnsureSlider(CDualSlider*& slider, int id)
     return slider;
 }
 
-void CDlgAECAGC::PlaceMarker(CDualSlider* slider, int marker, int value)
+void CDlgAECAGC::PlaceMarker(CDualSlider* slider, int marker, std::optional<int> value)
 {
     if (!slider)
         return;
+    if (!value) {
+        slider->ShowNoReading(marker);
+        return;
+    }
     // Heard back, the position would replace an exact limit by its rounding on the log scale.
     IDualSliderListener* listener = slider->listener;
     slider->listener = nullptr;
-    slider->SetMarkerPos(marker, value);
+    slider->SetMarkerPos(marker, *value);
     slider->listener = listener;
 }
 
@@ -300,8 +304,9 @@ void CDlgAECAGC::ApplyExposureRange()
 {
     if (m_pAecSlider) {
         SetSliderRange(m_pAecSlider, ExposurePosition(m_exposureLower), ExposurePosition(m_exposureUpper));
-        PlaceMarker(m_pAecSlider, 1, ExposurePosition(m_aecLimit[0]));
-        PlaceMarker(m_pAecSlider, 2, ExposurePosition(m_aecLimit[1]));
+        for (int i = 0; i < 2; ++i)
+            PlaceMarker(m_pAecSlider, i + 1,
+                        m_aecKnown[i] ? std::optional<int>(ExposurePosition(m_aecLimit[i])) : std::nullopt);
         m_pAecSlider->update();
     }
     if (CUpDownCtrl* spin = Spin(IDC_AEC_MIN_SPIN)) {
@@ -374,7 +379,7 @@ void CDlgAECAGC::SetAecLimit(int which, int value, bool moveMarker, bool write)
     }
     m_aecLimit[i] = value;
     if (moveMarker)
-        PlaceMarker(m_pAecSlider, which, ExposurePosition(value));
+        PlaceMarker(m_pAecSlider, which, m_aecKnown[i] ? std::optional<int>(ExposurePosition(value)) : std::nullopt);
     if (which == 1) {
         if (CUpDownCtrl* spin = Spin(IDC_AEC_MIN_SPIN))
             spin->SetPos32(value);
@@ -407,7 +412,7 @@ void CDlgAECAGC::SetAgcLimit(int which, int raw, bool moveMarker, bool write)
     }
     m_agcLimit[i] = raw;
     if (moveMarker)
-        PlaceMarker(m_pAgcSlider, which, raw);
+        PlaceMarker(m_pAgcSlider, which, m_agcKnown[i] ? std::optional<int>(raw) : std::nullopt);
     if (which == 1) {
         if (CUpDownCtrl* spin = Spin(IDC_AGC_MIN_SPIN))
             spin->SetPos32(raw);

@@ -93,7 +93,8 @@ private:
     /// The slider over the placeholder of `id`, made on first use.
     CDualSlider* EnsureSlider(CDualSlider*& slider, int id);
     /// Places a marker without hearing it back: the limit keeps the camera's exact value.
-    void PlaceMarker(CDualSlider* slider, int marker, int value);
+    /// Places the marker at value; nothing (a limit nobody read) shows it without a reading.
+    void PlaceMarker(CDualSlider* slider, int marker, std::optional<int> value);
     void ShowStateIcon(int id, aec_agc::State state);
     CUpDownCtrl* Spin(int id) const;
     void SetText(int id, const QString& text);

@@ -1155,6 +1155,31 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_TRUE(WritesTo("AECLimitMax").empty());
          },
          [this] { EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000"); }},
+        {"AEC/AGC: the marker of an upper limit nobody read is not shown and takes no drag", 8, 3,
+         {{"AECEnable", 1}, {"ExposureMin", 10}, {"ExposureMax", 300000}, {"Exposure", 20000}, {"AECLimitMin", 100},
+          {"AECLimitMax", 5000}},
+         {"AECLimitMax"},
+         [this] {
+             CDualSlider* slider = static_cast<CDlgAECAGC*>(panel)->AecSlider();
+             ASSERT_NE(slider, nullptr);
+             SaveShot(panel, "no-reading-aec-limit");
+             const ctl::SRect& r = slider->marker2Rect;
+             const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+             corvel::test::Drag(slider, from, from - QPoint(30, 0));
+         },
+         [this] {
+             CDualSlider* slider = static_cast<CDlgAECAGC*>(panel)->AecSlider();
+             EXPECT_FALSE(slider->HasReading(2));
+             EXPECT_TRUE(slider->HasReading(1));
+             EXPECT_TRUE(WritesTo("AECLimitMax").empty());
+             EXPECT_TRUE(WritesTo("AECLimitMin").empty());
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), dashes);
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MIN), "100");
+         },
+         [this] {
+             EXPECT_TRUE(static_cast<CDlgAECAGC*>(panel)->AecSlider()->HasReading(2));
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000");
+         }},
         {"lens: an iris move while the step is unread does not write a step back", 4, 7,
          {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8},
           {"CanonIrisRange", (20u << 16) | (8u << 8) | 8u}, {panel_names::lens::kIrisPosition, 16},
