@@ -1477,6 +1477,19 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), dashes);
          },
          [this] { ExpectPulse("500", "200"); }},
+        {"output: a time base picked while the period is unread shows no period nobody read", 4, 1, pulse,
+         {"PulsePeriod"},
+         [this] { PickWithKey(CDlgOutput::IDC_GRANULARITY, Qt::Key_Down); },
+         [this] {
+             EXPECT_EQ(WritesTo("PulseGran"), Frames{WriteOf("PulseGran", 1)});
+             EXPECT_TRUE(WritesTo("PulsePeriod").empty());
+             EXPECT_TRUE(WritesTo("PulseWidth").empty());
+             EXPECT_EQ(Shown(CDlgOutput::IDC_PERIOD), dashes);
+             EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), "400") << "the camera's 40 counts on the new step";
+             for (int id : {int(CDlgOutput::IDC_GRANULARITY), int(CDlgOutput::IDC_PERIOD), int(CDlgOutput::IDC_WIDTH)})
+                 EXPECT_TRUE(Control(id)->isEnabled()) << id;
+         },
+         [this] { ExpectPulse("1000", "400"); }},
         {"Kelmir gain: a day/night mode nobody read enables neither group", 7, 0,
          {{panel_names::kelmir::kDayNightMode, 0}, {"GainA2", 1000}}, {panel_names::kelmir::kDayNightMode},
          [this] { TypeOverIfUsable(CDlgGainOffsetKelmir::kChannelIds[0].dayGain, "12"); },
