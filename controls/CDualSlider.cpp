@@ -101,6 +101,7 @@ int CDualSlider::SetMarkerPos(int m, int v)
         return 1;
     SetCentre(m, centre);
     placedCentre_[m - 1] = centre;
+    noReading_[m - 1] = false;
     if (m_iMarkerPos >= m_iMarkerPos1) {
         char line[160];
         std::snprintf(line, sizeof line,
@@ -113,6 +114,23 @@ int CDualSlider::SetMarkerPos(int m, int v)
     return 1;
 }
 
+void CDualSlider::ShowNoReading(int m)
+{
+    if (m != 1 && m != 2)
+        return;
+    noReading_[m - 1] = true;
+    placedCentre_[m - 1] = -1;
+    // At its own end it leaves the whole groove to the other marker.
+    SetCentre(m, m == 1 ? geometry.pixelMin : geometry.pixelMax);
+    if (activeMarker == m) {
+        activeMarker = 0;
+        captured = false;
+    }
+    if (selectedMarker == m)
+        selectedMarker = 0;
+    update();
+}
+
 void CDualSlider::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !parent || !isEnabled())
@@ -121,14 +139,14 @@ void CDualSlider::mousePressEvent(QMouseEvent* event)
     const int y = static_cast<int>(event->position().y());
     activeMarker = 0;
     // Where the markers overlap, the selected one keeps the grab.
-    const bool inOverlap = x > marker2Rect.left && x < marker1Rect.right;
-    if (Inside(marker1Rect, x, y)) {
+    const bool inOverlap = x > marker2Rect.left && x < marker1Rect.right && !noReading_[0] && !noReading_[1];
+    if (Inside(marker1Rect, x, y) && !noReading_[0]) {
         anchorX = x;
         if (selectedMarker == 2 && inOverlap)
             activeMarker = 2;
         else
             selectedMarker = activeMarker = 1;
-    } else if (x >= marker2Rect.left && x <= marker2Rect.right) {
+    } else if (x >= marker2Rect.left && x <= marker2Rect.right && !noReading_[1]) {
         anchorX = x;
         if (selectedMarker == 1 && inOverlap)
             activeMarker = 1;
@@ -155,7 +173,9 @@ void CDualSlider::DragMarker(int marker, int x)
     const int ownEnd = marker == 1 ? geometry.pixelMin : geometry.pixelMax;
     const int farEnd = marker == 1 ? geometry.pixelMax : geometry.pixelMin;
     const int own = marker == 1 ? m_iMarkerPos : m_iMarkerPos1;
-    const int other = marker == 1 ? m_iMarkerPos1 : m_iMarkerPos;
+    // A marker without a reading bounds nothing: the dragged one may go to the far end.
+    const int gap = static_cast<int>(std::ceil(minGapPixels));
+    const int other = noReading_[2 - marker] ? farEnd - dir * gap : (marker == 1 ? m_iMarkerPos1 : m_iMarkerPos);
     double& position = marker == 1 ? position1 : position2;
 
     if (dir * (x - ownEnd) > 0) {
@@ -173,6 +193,8 @@ void CDualSlider::DragMarker(int marker, int x)
         if (dir * (centre - other) > 0) {  // it may not reach the other marker
             if (dir * (centre - ownEnd) > 0)
                 centre = ownEnd;
+            else if (-dir * (centre - farEnd) > 0)
+                centre = farEnd;
             SetCentre(marker, centre);
             if (centre != ownEnd)
                 anchorX = x;
@@ -228,9 +250,10 @@ void CDualSlider::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), wnd::GetSysColor(wnd::COLOR_BTNFACE, pal));
     QRect groove = ToQRect(geometry.bar);
     wnd::DrawEdge(painter, groove, wnd::Edge::Sunken, pal, true);
-    if (m_iMarkerPos > groove.left())
+    // A marker without a reading marks no limit: neither it nor its side of the groove is drawn.
+    if (!noReading_[0] && m_iMarkerPos > groove.left())
         painter.fillRect(QRect(groove.left(), groove.top(), m_iMarkerPos - groove.left(), groove.height()), fillColor);
-    if (groove.right() + 1 > m_iMarkerPos1)
+    if (!noReading_[1] && groove.right() + 1 > m_iMarkerPos1)
         painter.fillRect(QRect(m_iMarkerPos1, groove.top(), groove.right() + 1 - m_iMarkerPos1, groove.height()), fillColor);
 
     const QColor grey(142, 142, 142), greyLight(200, 200, 200), greyDark(60, 60, 60);
@@ -256,14 +279,9 @@ void CDualSlider::paintEvent(QPaintEvent*)
         painter.drawLine(topRight, bottomRight);
         painter.drawLine(bottomRight, bottomLeft);
     };
-    if (selectedMarker == 1) {
-        drawMarker(marker2Rect, false);
-        drawMarker(marker1Rect, true);
-    } else if (selectedMarker == 2) {
-        drawMarker(marker1Rect, false);
-        drawMarker(marker2Rect, true);
-    } else {
-        drawMarker(marker1Rect, false);
-        drawMarker(marker2Rect, false);
-    }
+    // The selected marker is drawn last, over the other.
+    const int last = selectedMarker == 1 ? 1 : 2;
+    for (int m : {3 - last, last})
+        if (!noReading_[m - 1])
+            drawMarker(m == 1 ? marker1Rect : marker2Rect, selectedMarker == m);
 }

@@ -29,6 +29,11 @@ public:
     /// range is set (unitsPerPixel not positive) or for a value outside the range (the marker
     /// stays); 1 otherwise.
     int SetMarkerPos(int m, int v);
+    /// Marker m (1 or 2) has no reading: it is not drawn, takes no grab and bounds nothing, so
+    /// the other marker moves over the whole range. The next SetMarkerPos shows it again.
+    void ShowNoReading(int m);
+    /// False while marker m shows no reading.
+    bool HasReading(int m) const { return (m == 1 || m == 2) && !noReading_[m - 1]; }
 
     // Written by the panel.
     int minValue = 0;
@@ -76,4 +81,5 @@ private:
 
     int id_ = 0;
     int placedCentre_[2] = {-1, -1};  ///< where SetMarkerPos put each marker (-1: not placed)
+    bool noReading_[2] = {false, false};
 };

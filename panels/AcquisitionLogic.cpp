@@ -43,14 +43,16 @@ int ToControlInt(std::int64_t value)
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
-bool SoftwareTriggerEnabled(bool debug, int triggerType, int acquisitionMode)
+bool SoftwareTriggerEnabled(bool debug, std::optional<int> triggerType, std::optional<int> acquisitionMode)
 {
     return debug || (triggerType == 4 && acquisitionMode == 1);
 }
 
-KneeState KneeRules(bool debug, int wdrMode)
+KneeState KneeRules(bool debug, std::optional<int> wdrMode)
 {
-    return {debug || wdrMode != 0, debug || wdrMode != 1};
+    if (!wdrMode)
+        return {debug, true};
+    return {debug || *wdrMode != 0, debug || *wdrMode != 1};
 }
 
 int CollapseShift(int bottomBelow, int bottomAbove)

@@ -40,16 +40,17 @@ std::optional<int> ExposureWriteBack(int value, const ExposureRange& range);
 int ToControlInt(std::int64_t value);
 
 /// The software-trigger button is usable in debug mode, or for the "Software" trigger (4) in
-/// triggered acquisition (1).
-bool SoftwareTriggerEnabled(bool debug, int triggerType, int acquisitionMode);
+/// triggered acquisition (1). A type or mode nobody read (none) frees it only in debug mode.
+bool SoftwareTriggerEnabled(bool debug, std::optional<int> triggerType, std::optional<int> acquisitionMode);
 
 /// The knee controls: usable in debug mode or with WDR on; the second knee is hidden only
-/// outside debug mode with one knee (WDR mode 1).
+/// outside debug mode with one knee (WDR mode 1). A WDR mode nobody read (none) frees them only
+/// in debug mode and hides no knee.
 struct KneeState {
     bool enabled;
     bool secondShown;
 };
-KneeState KneeRules(bool debug, int wdrMode);
+KneeState KneeRules(bool debug, std::optional<int> wdrMode);
 
 /// The margin kept under the last control of a collapsed box, in pixels.
 inline constexpr int kCollapseMargin = 8;

@@ -116,6 +116,14 @@ void SetSliderRange(CDualSlider* slider, int lo, int hi)
     slider->minGapPixels = slider->unitsPerPixel > 0.0 ? slider->minGapUnits / slider->unitsPerPixel : 0.0;
 }
 
+/// A limit as a slider position's integer; nothing while unknown.
+std::optional<int> IntOf(const Reading& r)
+{
+    if (!r)
+        return std::nullopt;
+    return static_cast<int>(*r);
+}
+
 int ToInt(std::int64_t v)
 {
     return acq::ToControlInt(v);
@@ -161,13 +169,14 @@ void CDlgAECAGC::DoDataExchange(bool save)
     m_lumaMode.Exchange(save);
     if (save) {
         long long level = 0;
-        if (aec_agc::ParseInteger(Text(IDC_LUMA_LEVEL).toStdString(), &level))
-            m_nLumaLevel = ToInt(level);
+        // Only a level the camera answered follows the edit; a typed one is taken by its handler.
+        if (m_lumaLevel && aec_agc::ParseInteger(Text(IDC_LUMA_LEVEL).toStdString(), &level))
+            m_lumaLevel = ToInt(level);
         return;
     }
     SetCheckReading(aec, m_nAecEnable);
     SetCheckReading(agc, m_nAgcEnable);
-    SetText(IDC_LUMA_LEVEL, m_lumaKnown ? QString::number(m_nLumaLevel) : QString::fromLatin1(kNoReading));
+    SetText(IDC_LUMA_LEVEL, LumaText());
 }
 
 // ---- refresh ----
@@ -193,7 +202,7 @@ bool CDlgAECAGC::RefreshFromStorage()
     IsParamDefined(names::kLumaLevel, &m_lumaRecord);
     if (CUpDownCtrl* spin = Spin(IDC_LUMA_LEVEL_SPIN)) {
         spin->SetRange32(ToInt(m_lumaRecord.min.n), ToInt(m_lumaRecord.max.n));
-        spin->SetPos32(m_nLumaLevel);
+        spin->SetPos32(ToInt(m_lumaLevel.value_or(0)));  // without a reading its steps do nothing
     }
     ListenTo(names::kLumaLevel);
 
@@ -207,17 +216,17 @@ bool CDlgAECAGC::RefreshFromStorage()
     EnsureSlider(m_pAgcSlider, IDC_AGC_SLIDER);
     if (m_pAgcSlider) {
         SetSliderRange(m_pAgcSlider, m_gain.rawMin, m_gain.rawMax);
-        PlaceMarker(m_pAgcSlider, 1, m_agcLimit[0]);
-        PlaceMarker(m_pAgcSlider, 2, m_agcLimit[1]);
+        for (int i = 0; i < 2; ++i)
+            PlaceMarker(m_pAgcSlider, i + 1, IntOf(m_agcLimit[i]));
         m_pAgcSlider->update();
     }
     if (CUpDownCtrl* spin = Spin(IDC_AGC_MIN_SPIN)) {
         spin->SetRange32(m_gain.rawMin, AgcBound(1));
-        spin->SetPos32(m_agcLimit[0]);
+        spin->SetPos32(ToInt(m_agcLimit[0].value_or(0)));
     }
     if (CUpDownCtrl* spin = Spin(IDC_AGC_MAX_SPIN)) {
         spin->SetRange32(AgcBound(2), m_gain.rawMax);
-        spin->SetPos32(m_agcLimit[1]);
+        spin->SetPos32(ToInt(m_agcLimit[1].value_or(0)));
     }
     SetText(IDC_GAIN_LO, QString::asprintf("%.2f", m_gain.low));
     SetText(IDC_GAIN_HI, QString::asprintf("%.2f", m_gain.high));
@@ -244,16 +253,15 @@ void CDlgAECAGC::ReloadValues()
     m_nAgcEnable = flag(names::kAGCEnable);
     m_lumaMode.SetRead(ReadAnswer(names::kLumaMode));
     const std::optional<std::int64_t> level = ReadAnswer(names::kLumaLevel);
-    m_lumaKnown = level.has_value();
-    m_nLumaLevel = static_cast<int>(level.value_or(0));
+    m_lumaLevel = level ? Reading(static_cast<int>(*level)) : std::nullopt;
 
     const acq::ExposureRange range = CameraExposureRange();
     m_exposureLower = range.min;
     m_exposureUpper = range.max;
     for (int i = 0; i < 2; ++i) {
         std::int64_t limit = 0;
-        m_aecKnown[i] = m_pStorage->GetParamInt(i == 0 ? names::kAECLimitMin : names::kAECLimitMax, &limit) == 0;
-        m_aecLimit[i] = m_aecCamera[i] = m_aecKnown[i] ? static_cast<int>(limit) : 0;
+        const bool read = m_pStorage->GetParamInt(i == 0 ? names::kAECLimitMin : names::kAECLimitMax, &limit) == 0;
+        m_aecLimit[i] = m_aecCamera[i] = read ? Reading(static_cast<int>(limit)) : std::nullopt;
     }
     m_aecHoldRefused = {};
 
@@ -265,8 +273,7 @@ void CDlgAECAGC::ReloadValues()
     m_gain = aec_agc::MakeGainScale(ToInt(rawRange.min.n), ToInt(rawRange.max.n), step);
     for (int i = 0; i < 2; ++i) {
         const std::optional<std::int64_t> limit = ReadAnswer(i == 0 ? names::kAGCLimitMin : names::kAGCLimitMax);
-        m_agcKnown[i] = limit.has_value();
-        m_agcLimit[i] = m_agcCamera[i] = static_cast<int>(limit.value_or(0));
+        m_agcLimit[i] = m_agcCamera[i] = limit ? Reading(static_cast<int>(*limit)) : std::nullopt;
     }
 }
 
@@ -285,14 +292,18 @@ CDualSlider* CDlgAECAGC::EnsureSlider(CDualSlider*& slider, int id)
     return slider;
 }
 
-void CDlgAECAGC::PlaceMarker(CDualSlider* slider, int marker, int value)
+void CDlgAECAGC::PlaceMarker(CDualSlider* slider, int marker, std::optional<int> value)
 {
     if (!slider)
         return;
+    if (!value) {
+        slider->ShowNoReading(marker);
+        return;
+    }
     // Heard back, the position would replace an exact limit by its rounding on the log scale.
     IDualSliderListener* listener = slider->listener;
     slider->listener = nullptr;
-    slider->SetMarkerPos(marker, value);
+    slider->SetMarkerPos(marker, *value);
     slider->listener = listener;
 }
 
@@ -300,17 +311,17 @@ void CDlgAECAGC::ApplyExposureRange()
 {
     if (m_pAecSlider) {
         SetSliderRange(m_pAecSlider, ExposurePosition(m_exposureLower), ExposurePosition(m_exposureUpper));
-        PlaceMarker(m_pAecSlider, 1, ExposurePosition(m_aecLimit[0]));
-        PlaceMarker(m_pAecSlider, 2, ExposurePosition(m_aecLimit[1]));
+        for (int i = 0; i < 2; ++i)
+            PlaceMarker(m_pAecSlider, i + 1, AecPosition(m_aecLimit[i]));
         m_pAecSlider->update();
     }
     if (CUpDownCtrl* spin = Spin(IDC_AEC_MIN_SPIN)) {
         spin->SetRange32(ToInt(m_exposureLower), AecBound(1));
-        spin->SetPos32(m_aecLimit[0]);
+        spin->SetPos32(ToInt(m_aecLimit[0].value_or(0)));
     }
     if (CUpDownCtrl* spin = Spin(IDC_AEC_MAX_SPIN)) {
         spin->SetRange32(AecBound(2), ToInt(m_exposureUpper));
-        spin->SetPos32(m_aecLimit[1]);
+        spin->SetPos32(ToInt(m_aecLimit[1].value_or(0)));
     }
     SetText(IDC_EXPOSURE_LOWER, QString::number(m_exposureLower));
     SetText(IDC_EXPOSURE_UPPER, QString::number(m_exposureUpper));
@@ -320,25 +331,37 @@ void CDlgAECAGC::ApplyExposureRange()
 
 QString CDlgAECAGC::AecText(int i) const
 {
-    return m_aecKnown[i] ? QString::number(m_aecLimit[i]) : QString::fromLatin1(kNoReading);
+    return m_aecLimit[i] ? QString::number(*m_aecLimit[i]) : QString::fromLatin1(kNoReading);
+}
+
+QString CDlgAECAGC::LumaText() const
+{
+    return m_lumaLevel ? QString::number(*m_lumaLevel) : QString::fromLatin1(kNoReading);
+}
+
+std::optional<int> CDlgAECAGC::AecPosition(const Reading& limit) const
+{
+    if (!limit)
+        return std::nullopt;
+    return ExposurePosition(ToInt(*limit));
 }
 
 int CDlgAECAGC::AecBound(int which) const
 {
     // A limit nobody read bounds nothing: the exposure range stands in for it.
     const int other = which == 1 ? 1 : 0;
-    return m_aecKnown[other] ? m_aecLimit[other] : ToInt(which == 1 ? m_exposureUpper : m_exposureLower);
+    return ToInt(m_aecLimit[other].value_or(which == 1 ? m_exposureUpper : m_exposureLower));
 }
 
 int CDlgAECAGC::AgcBound(int which) const
 {
     const int other = which == 1 ? 1 : 0;
-    return m_agcKnown[other] ? m_agcLimit[other] : (which == 1 ? m_gain.rawMax : m_gain.rawMin);
+    return ToInt(m_agcLimit[other].value_or(which == 1 ? m_gain.rawMax : m_gain.rawMin));
 }
 
 QString CDlgAECAGC::AgcText(int i) const
 {
-    return m_agcKnown[i] ? QString::fromStdString(aec_agc::GainText(m_gain, m_agcLimit[i]))
+    return m_agcLimit[i] ? QString::fromStdString(aec_agc::GainText(m_gain, ToInt(*m_agcLimit[i])))
                          : QString::fromLatin1(kNoReading);
 }
 
@@ -361,30 +384,30 @@ void CDlgAECAGC::SetAecLimit(int which, int value, bool moveMarker, bool write)
     if (!guard.Entered() || (which != 1 && which != 2))
         return;
     const int i = which - 1;
-    value = aec_agc::ClampLimit(which, value, m_exposureLower, m_exposureUpper, AecBound(which));
+    Reading shown = aec_agc::ClampLimit(which, value, m_exposureLower, m_exposureUpper, AecBound(which));
     // Only a limit that differs from the camera's reaches it (any one, when the camera's is
     // not known).
-    if (write && (value != m_aecCamera[i] || !m_aecKnown[i])) {
-        // A limit the camera did not take leaves its own on the panel.
-        if (WriteLimit(which == 1 ? names::kAECLimitMin : names::kAECLimitMax, value)) {
-            m_aecCamera[i] = value;
-            m_aecKnown[i] = true;
-        } else
-            value = m_aecCamera[i];
+    if (write && m_aecCamera[i] != shown) {
+        // A limit the camera did not take leaves its own on the panel (or no reading).
+        if (WriteLimit(which == 1 ? names::kAECLimitMin : names::kAECLimitMax, ToInt(*shown)))
+            m_aecCamera[i] = shown;
+        else
+            shown = m_aecCamera[i];
     }
-    m_aecLimit[i] = value;
+    m_aecLimit[i] = shown;
     if (moveMarker)
-        PlaceMarker(m_pAecSlider, which, ExposurePosition(value));
+        PlaceMarker(m_pAecSlider, which, AecPosition(shown));
+    const int position = ToInt(shown.value_or(0));
     if (which == 1) {
         if (CUpDownCtrl* spin = Spin(IDC_AEC_MIN_SPIN))
-            spin->SetPos32(value);
+            spin->SetPos32(position);
         if (CUpDownCtrl* spin = Spin(IDC_AEC_MAX_SPIN))
-            spin->SetRange32(value, ToInt(m_exposureUpper));
+            spin->SetRange32(AecBound(2), ToInt(m_exposureUpper));
     } else {
         if (CUpDownCtrl* spin = Spin(IDC_AEC_MAX_SPIN))
-            spin->SetPos32(value);
+            spin->SetPos32(position);
         if (CUpDownCtrl* spin = Spin(IDC_AEC_MIN_SPIN))
-            spin->SetRange32(ToInt(m_exposureLower), value);
+            spin->SetRange32(ToInt(m_exposureLower), AecBound(1));
     }
     SetText(which == 1 ? IDC_AEC_MIN : IDC_AEC_MAX, AecText(i));
     UpdateData(false);
@@ -396,28 +419,27 @@ void CDlgAECAGC::SetAgcLimit(int which, int raw, bool moveMarker, bool write)
     if (!guard.Entered() || (which != 1 && which != 2))
         return;
     const int i = which - 1;
-    raw = aec_agc::ClampLimit(which, raw, m_gain.rawMin, m_gain.rawMax, AgcBound(which));
-    if (write && (raw != m_agcCamera[i] || !m_agcKnown[i])) {
-        if (WriteLimit(which == 1 ? names::kAGCLimitMin : names::kAGCLimitMax, raw)) {
-            m_agcCamera[i] = raw;
-            m_agcKnown[i] = true;
-        } else {
-            raw = m_agcCamera[i];
-        }
+    Reading shown = aec_agc::ClampLimit(which, raw, m_gain.rawMin, m_gain.rawMax, AgcBound(which));
+    if (write && m_agcCamera[i] != shown) {
+        if (WriteLimit(which == 1 ? names::kAGCLimitMin : names::kAGCLimitMax, ToInt(*shown)))
+            m_agcCamera[i] = shown;
+        else
+            shown = m_agcCamera[i];
     }
-    m_agcLimit[i] = raw;
+    m_agcLimit[i] = shown;
     if (moveMarker)
-        PlaceMarker(m_pAgcSlider, which, raw);
+        PlaceMarker(m_pAgcSlider, which, IntOf(shown));
+    const int position = ToInt(shown.value_or(0));
     if (which == 1) {
         if (CUpDownCtrl* spin = Spin(IDC_AGC_MIN_SPIN))
-            spin->SetPos32(raw);
+            spin->SetPos32(position);
         if (CUpDownCtrl* spin = Spin(IDC_AGC_MAX_SPIN))
-            spin->SetRange32(raw, m_gain.rawMax);
+            spin->SetRange32(AgcBound(2), m_gain.rawMax);
     } else {
         if (CUpDownCtrl* spin = Spin(IDC_AGC_MAX_SPIN))
-            spin->SetPos32(raw);
+            spin->SetPos32(position);
         if (CUpDownCtrl* spin = Spin(IDC_AGC_MIN_SPIN))
-            spin->SetRange32(m_gain.rawMin, raw);
+            spin->SetRange32(m_gain.rawMin, AgcBound(1));
     }
     SetText(which == 1 ? IDC_AGC_MIN : IDC_AGC_MAX, AgcText(i));
     UpdateData(false);
@@ -448,10 +470,13 @@ void CDlgAECAGC::OnMarkerReleased(int id, int marker)
 {
     if (marker != 1 && marker != 2)
         return;
-    if (id == IDC_AEC_SLIDER)
-        SetAecLimit(marker, m_aecLimit[marker - 1], false, true);
-    else if (id == IDC_AGC_SLIDER)
-        SetAgcLimit(marker, m_agcLimit[marker - 1], false, true);
+    if (id == IDC_AEC_SLIDER) {
+        if (const Reading& limit = m_aecLimit[marker - 1])
+            SetAecLimit(marker, ToInt(*limit), false, true);
+    } else if (id == IDC_AGC_SLIDER) {
+        if (const Reading& limit = m_agcLimit[marker - 1])
+            SetAgcLimit(marker, ToInt(*limit), false, true);
+    }
 }
 
 bool CDlgAECAGC::OnWindowMessage(unsigned message, wnd::WPARAM wParam, wnd::LPARAM lParam)
@@ -485,18 +510,18 @@ void CDlgAECAGC::OnVScroll(unsigned code, int, QWidget* scrollBar)
     const int limit = id == IDC_AEC_MIN_SPIN || id == IDC_AGC_MIN_SPIN ? 0 : 1;
     const bool aecSpin = id == IDC_AEC_MIN_SPIN || id == IDC_AEC_MAX_SPIN;
     const bool agcSpin = id == IDC_AGC_MIN_SPIN || id == IDC_AGC_MAX_SPIN;
-    if (spin && ((id == IDC_LUMA_LEVEL_SPIN && !m_lumaKnown) || (aecSpin && !m_aecKnown[limit]) ||
-                 (agcSpin && !m_agcKnown[limit]))) {
-        spin->SetPos32(aecSpin ? m_aecLimit[limit] : agcSpin ? m_agcLimit[limit] : m_nLumaLevel);
+    if (spin && ((id == IDC_LUMA_LEVEL_SPIN && !m_lumaLevel) || (aecSpin && !m_aecCamera[limit]) ||
+                 (agcSpin && !m_agcCamera[limit]))) {
+        spin->SetPos32(ToInt((aecSpin ? m_aecLimit[limit] : agcSpin ? m_agcLimit[limit] : m_lumaLevel).value_or(0)));
         m_nVScrollBusy = 0;
         return;
     }
     switch (id) {
     case IDC_LUMA_LEVEL_SPIN:
-        m_nLumaLevel = position;
+        m_lumaLevel = position;
         SetText(IDC_LUMA_LEVEL, QString::number(position));
         if (end)
-            WriteParamInt(names::kLumaLevel, m_nLumaLevel);
+            WriteParamInt(names::kLumaLevel, position);
         break;
     case IDC_AEC_MIN_SPIN:
     case IDC_AEC_MAX_SPIN:
@@ -563,7 +588,7 @@ void CDlgAECAGC::OnEnKillfocusAecLimit(int which)
         return;
     }
     const int value = ToInt(typed);
-    if (value != m_aecLimit[i] || !m_aecKnown[i])
+    if (m_aecLimit[i] != value || !m_aecCamera[i])
         SetAecLimit(which, value, true, true);
 }
 
@@ -580,7 +605,7 @@ void CDlgAECAGC::OnEnKillfocusAgcLimit(int which)
         return;
     }
     const int raw = aec_agc::RawFromGain(m_gain, typed);
-    if (raw != m_agcLimit[i] || !m_agcKnown[i])
+    if (m_agcLimit[i] != raw || !m_agcCamera[i])
         SetAgcLimit(which, raw, true, true);
     else
         SetText(id, shown);
@@ -590,17 +615,17 @@ void CDlgAECAGC::OnEnKillfocusLumaLevel()
 {
     long long typed = 0;
     if (!aec_agc::ParseInteger(Text(IDC_LUMA_LEVEL).toStdString(), &typed)) {
-        SetText(IDC_LUMA_LEVEL, m_lumaKnown ? QString::number(m_nLumaLevel) : QString::fromLatin1(kNoReading));
+        SetText(IDC_LUMA_LEVEL, LumaText());
         return;
     }
-    m_lumaKnown = true;
     const std::int64_t clamped = std::clamp<std::int64_t>(typed, m_lumaRecord.min.n,
                                                           std::max(m_lumaRecord.min.n, m_lumaRecord.max.n));
-    m_nLumaLevel = ToInt(clamped);
-    SetText(IDC_LUMA_LEVEL, QString::number(m_nLumaLevel));
+    const int level = ToInt(clamped);
+    m_lumaLevel = level;
+    SetText(IDC_LUMA_LEVEL, QString::number(level));
     if (CUpDownCtrl* spin = Spin(IDC_LUMA_LEVEL_SPIN))
-        spin->SetPos32(m_nLumaLevel);
-    WriteParamInt(names::kLumaLevel, m_nLumaLevel);
+        spin->SetPos32(level);
+    WriteParamInt(names::kLumaLevel, level);
 }
 
 void CDlgAECAGC::OnBnClickedEnable(bool aec)
@@ -624,7 +649,7 @@ void CDlgAECAGC::OnCbnSelchangeLumaMode()
     const std::optional<int> value = m_lumaMode.SelectedValue();
     if (!value)
         return;
-    m_lumaMode.m_nValue = *value;
+    m_lumaMode.m_value = *value;
     WriteParamInt(names::kLumaMode, *value);
 }
 
@@ -641,20 +666,17 @@ void CDlgAECAGC::OnParamChanged(const _OrvStParam* param)
     } else if (std::strcmp(name, names::kLumaMode) == 0) {
         m_lumaMode.OnValueChanged(value);
     } else if (std::strcmp(name, names::kLumaLevel) == 0) {
-        m_nLumaLevel = value;
-        m_lumaKnown = true;
+        m_lumaLevel = value;
         if (CUpDownCtrl* spin = Spin(IDC_LUMA_LEVEL_SPIN))
             spin->SetPos32(value);
     } else if (std::strcmp(name, names::kAECLimitMin) == 0 || std::strcmp(name, names::kAECLimitMax) == 0) {
         const int which = std::strcmp(name, names::kAECLimitMin) == 0 ? 1 : 2;
         m_aecCamera[which - 1] = value;
-        m_aecKnown[which - 1] = true;
         // A limit held within the range and the other limit is written as shown.
         SetAecLimit(which, value, true, true);
     } else if (std::strcmp(name, names::kAGCLimitMin) == 0 || std::strcmp(name, names::kAGCLimitMax) == 0) {
         const int which = std::strcmp(name, names::kAGCLimitMin) == 0 ? 1 : 2;
         m_agcCamera[which - 1] = value;
-        m_agcKnown[which - 1] = true;
         SetAgcLimit(which, value, true, true);
     }
     UpdateData(false);
@@ -740,8 +762,10 @@ void CDlgAECAGC::ClampExposureRange()
     const char* limitNames[2] = {names::kAECLimitMin, names::kAECLimitMax};
     bool limitHeld = false;
     for (int i = 0; i < 2; ++i) {
-        const int held = ToInt(std::clamp<std::int64_t>(m_aecLimit[i], lower, upper));
-        if (!m_aecKnown[i] || held == m_aecLimit[i] || m_aecHoldRefused[static_cast<std::size_t>(i)] == held)
+        if (!m_aecCamera[i] || !m_aecLimit[i])
+            continue;
+        const int held = ToInt(std::clamp<std::int64_t>(*m_aecLimit[i], lower, upper));
+        if (held == *m_aecLimit[i] || m_aecHoldRefused[static_cast<std::size_t>(i)] == held)
             continue;
         // Shown only once the camera took it; a refused one is not tried at every tick.
         if (WriteLimit(limitNames[i], held)) {

@@ -56,8 +56,8 @@ public:
     void OnMarkerMovedF(int id, int marker, double value) override;
 
     // What the panel holds, for the window tests.
-    int AecLimit(int which) const { return m_aecLimit[which == 2 ? 1 : 0]; }
-    int AgcLimit(int which) const { return m_agcLimit[which == 2 ? 1 : 0]; }
+    int AecLimit(int which) const { return static_cast<int>(m_aecLimit[which == 2 ? 1 : 0].value_or(0)); }
+    int AgcLimit(int which) const { return static_cast<int>(m_agcLimit[which == 2 ? 1 : 0].value_or(0)); }
     std::int64_t ExposureLower() const { return m_exposureLower; }
     std::int64_t ExposureUpper() const { return m_exposureUpper; }
     const aec_agc::GainScale& GainScale() const { return m_gain; }
@@ -93,7 +93,8 @@ private:
     /// The slider over the placeholder of `id`, made on first use.
     CDualSlider* EnsureSlider(CDualSlider*& slider, int id);
     /// Places a marker without hearing it back: the limit keeps the camera's exact value.
-    void PlaceMarker(CDualSlider* slider, int marker, int value);
+    /// Places the marker at value; nothing (a limit nobody read) shows it without a reading.
+    void PlaceMarker(CDualSlider* slider, int marker, std::optional<int> value);
     void ShowStateIcon(int id, aec_agc::State state);
     CUpDownCtrl* Spin(int id) const;
     void SetText(int id, const QString& text);
@@ -103,6 +104,9 @@ private:
     std::optional<std::int64_t> ReadAnswer(const char* name);
     /// What an AEC (exposure) or AGC (decibel) limit edit shows: the limit, or no reading.
     QString AecText(int i) const;
+    QString LumaText() const;
+    /// A limit's place on the logarithmic slider; nothing while the limit is unknown.
+    std::optional<int> AecPosition(const Reading& limit) const;
     QString AgcText(int i) const;
     /// What bounds AEC (AGC) limit `which` (1 or 2) from the other side: the other limit, or
     /// while the camera's other limit is not known the end of the range on that side.
@@ -112,22 +116,19 @@ private:
     int m_nAecEnable = 0;
     int m_nAgcEnable = 0;
     ComboParam m_lumaMode;
-    int m_nLumaLevel = 0;
+    Reading m_lumaLevel;  ///< the camera's luminance level; nothing while unknown
     _OrvStParam m_lumaRecord{};
     CDualSlider* m_pAecSlider = nullptr;  ///< children of the panel
     CDualSlider* m_pAgcSlider = nullptr;
     std::int64_t m_exposureLower = 0;
     std::int64_t m_exposureUpper = 0;
-    std::array<int, 2> m_aecLimit{};
-    std::array<int, 2> m_agcLimit{};
-    /// The limits as the camera holds them (read, notified or written last).
-    std::array<int, 2> m_aecCamera{};
-    std::array<int, 2> m_agcCamera{};
-    /// The camera's AEC limit is known (read, notified or written); one it did not answer is
-    /// never held in the exposure range and written.
-    std::array<bool, 2> m_aecKnown{};
-    std::array<bool, 2> m_agcKnown{};  ///< the camera answered the gain limit
-    bool m_lumaKnown = true;           ///< the camera answered the luminance level
+    /// The limits the panel shows (a drag moves them); nothing while the camera's is unknown.
+    std::array<Reading, 2> m_aecLimit{};
+    std::array<Reading, 2> m_agcLimit{};
+    /// The limits as the camera holds them (read, notified or written last); nothing while
+    /// unknown. An AEC limit the camera did not answer is never held in the exposure range.
+    std::array<Reading, 2> m_aecCamera{};
+    std::array<Reading, 2> m_agcCamera{};
     /// An AEC limit the camera refused when the exposure range held it; not tried again until
     /// the range changes.
     std::array<std::optional<int>, 2> m_aecHoldRefused{};

@@ -420,17 +420,16 @@ void CDlgAcquisition::RefreshLiveValues()
 
 void CDlgAcquisition::UpdateSoftwareTrigger()
 {
-    // A mode nobody read enables the button only where any mode does (debug mode).
+    // A type or mode nobody read enables the button only where any would (debug mode).
+    const std::optional<int> mode = m_acquisitionMode ? std::optional<int>(static_cast<int>(*m_acquisitionMode))
+                                                      : std::nullopt;
     if (QWidget* button = GetDlgItem(kSoftwareTrigger))
-        button->setEnabled(m_acquisitionMode ? acq::SoftwareTriggerEnabled(m_bDebugMode,
-                                                                           m_combos[kTriggerTypeCombo].m_nValue,
-                                                                           static_cast<int>(*m_acquisitionMode))
-                                             : m_bDebugMode);
+        button->setEnabled(acq::SoftwareTriggerEnabled(m_bDebugMode, m_combos[kTriggerTypeCombo].Value(), mode));
 }
 
 void CDlgAcquisition::UpdateKnees()
 {
-    const acq::KneeState state = acq::KneeRules(m_bDebugMode, m_combos[kWdrCombo].m_nValue);
+    const acq::KneeState state = acq::KneeRules(m_bDebugMode, m_combos[kWdrCombo].Value());
     for (int id : kKneeControls)
         if (QWidget* w = GetDlgItem(id))
             w->setEnabled(state.enabled);
@@ -552,8 +551,8 @@ void CDlgAcquisition::OnComboChosen(int i)
     const std::optional<int> value = combo.SelectedValue();
     if (!value)
         return;
-    combo.m_nValue = *value;
-    WriteParamInt(combo.m_pszName, combo.m_nValue);
+    combo.m_value = *value;
+    WriteParamInt(combo.m_pszName, *value);
     if (i == kTriggerTypeCombo)
         UpdateSoftwareTrigger();
     else if (i == kWdrCombo)
@@ -593,6 +592,16 @@ void CDlgAcquisition::OnVScroll(unsigned code, int pos, QWidget* scrollBar)
 
 // ---- changes made elsewhere ----
 
+void CDlgAcquisition::OnParamUnread(const _OrvStParam* param)
+{
+    COptionDialog::OnParamUnread(param);
+    // What was enabled from the list's value now follows no value.
+    if (SameName(param->name, names::kTriggerType))
+        UpdateSoftwareTrigger();
+    else if (SameName(param->name, names::kWDRMode))
+        UpdateKnees();
+}
+
 void CDlgAcquisition::OnParamChanged(const _OrvStParam* param)
 {
     if (!param)
@@ -617,8 +626,8 @@ void CDlgAcquisition::OnParamChanged(const _OrvStParam* param)
             if (triggerCombo == kTriggerTypeCombo) {
                 // The map offers no item for 0: the list shows none, and the panel takes it
                 // for the first source.
-                if (m_combos[triggerCombo].m_nValue == 0)
-                    m_combos[triggerCombo].m_nValue = 1;
+                if (m_combos[triggerCombo].m_value == 0)
+                    m_combos[triggerCombo].m_value = 1;
                 UpdateSoftwareTrigger();
             }
             UpdateData(false);

@@ -32,6 +32,7 @@ public:
     void RefreshLiveValues() override;
     bool OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam) override;
     void OnParamChanged(const _OrvStParam* param) override;
+    void OnParamUnread(const _OrvStParam* param) override;
     bool OnPreInitDialog() override;
 
     /// The slider groups, in the order the handlers scan them: trigger (0-2), strobe (3-4),

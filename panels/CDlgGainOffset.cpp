@@ -170,7 +170,7 @@ void CDlgGainOffset::ReloadValues()
     m_activeTaps = GetActiveTaps(*m_pStorage);
     bool read = false;
     const std::int64_t tbMode = ReadInt(names::kTBMode, &read);
-    m_tbMode.SetRead(read ? std::optional<std::int64_t>(tbMode) : std::nullopt);
+    m_tbMode.SetRead(read ? Reading(tbMode) : std::nullopt);
     m_digitalGainRaw = m_pStorage->ReadInt(names::kDigitalGain);
     m_digitalOffsetRaw = m_pStorage->ReadInt(names::kDigitalOffset);
     for (int tap = 0; tap < kTaps; ++tap) {
@@ -299,11 +299,12 @@ void CDlgGainOffset::OnCbnSelchangeTBMode()
 {
     m_pStorage->RemoveParamChangedListener(names::kTBMode, this);
     UpdateData(true);
-    if (const std::optional<int> value = m_tbMode.SelectedValue())
-        m_tbMode.m_nValue = *value;
-    // The one-time balance runs when the register goes from 0 to 2; a refused 0 stops it.
-    if (m_bDebugMode || m_tbMode.m_nValue != 2 || Written(SetCameraParamInt(names::kTBMode, 0)))
-        SetCameraParamInt(names::kTBMode, m_tbMode.m_nValue);
+    if (const std::optional<int> value = m_tbMode.SelectedValue()) {
+        m_tbMode.m_value = *value;
+        // The one-time balance runs when the register goes from 0 to 2; a refused 0 stops it.
+        if (m_bDebugMode || *value != 2 || Written(SetCameraParamInt(names::kTBMode, 0)))
+            SetCameraParamInt(names::kTBMode, *value);
+    }
     UpdateEnabling(m_agcOn);
     m_pStorage->AddParamChangedListener(names::kTBMode, this);
 }

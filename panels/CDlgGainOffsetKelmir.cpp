@@ -281,14 +281,23 @@ bool CDlgGainOffsetKelmir::UserTecMode() const
     return KnownValue(names::kCCDTemperatureMode) == Reading(kUserTecChoice);
 }
 
-int CDlgGainOffsetKelmir::ReadFine(int channel)
+Reading CDlgGainOffsetKelmir::ReadFine(int channel)
 {
     // Without a preset there is nothing to read.
     const char* preset = FinePreset(channel);
+    if (!preset)
+        return std::nullopt;
     bool read = false;
-    const int fine = preset ? kelmir_gain::FineOf(ReadInt(preset, &read)) : 0;
-    m_fineKnown[static_cast<std::size_t>(channel)] = read;
-    return fine;
+    const std::int64_t word = ReadInt(preset, &read);
+    return read ? Reading(kelmir_gain::FineOf(word)) : std::nullopt;
+}
+
+void CDlgGainOffsetKelmir::ShowFine(int channel)
+{
+    if (const Reading& fine = m_fine[channel])
+        scaled_numeric::Show(m_fineControls[channel], static_cast<double>(*fine));
+    else
+        scaled_numeric::ShowNoReading(m_fineControls[channel]);
 }
 
 void CDlgGainOffsetKelmir::ReloadValues()
@@ -299,7 +308,7 @@ void CDlgGainOffsetKelmir::ReloadValues()
     const auto readChoice = [this](ComboParam& combo) {
         bool read = false;
         const std::int64_t value = ReadInt(combo.m_pszName, &read);
-        combo.SetRead(read ? std::optional<std::int64_t>(value) : std::nullopt);
+        combo.SetRead(read ? Reading(value) : std::nullopt);
     };
     readChoice(m_dayNightMode);
     m_dayNightThreshold = m_pStorage->ReadInt(names::kDayNightThreshold);
@@ -337,19 +346,19 @@ void CDlgGainOffsetKelmir::WriteTap(const TapRow& row, int channel)
 void CDlgGainOffsetKelmir::WriteFine(int channel)
 {
     const char* preset = FinePreset(channel);
-    m_fineKnown[static_cast<std::size_t>(channel)] = preset != nullptr;
-    if (!preset) {
+    if (!preset || !m_fine[channel]) {
+        m_fine[channel].reset();
         scaled_numeric::ShowNoReading(m_fineControls[channel]);
         return;
     }
-    WriteParamInt(preset, kelmir_gain::PresetWord(channel, m_fine[channel]));
+    WriteParamInt(preset, kelmir_gain::PresetWord(channel, *m_fine[channel]));
 }
 
 void CDlgGainOffsetKelmir::RaiseFineToMinimum()
 {
     const auto minimum = static_cast<std::int64_t>(m_fineScale.shownMin);
     for (int c = 0; c < kChannels; ++c) {
-        if (m_fineKnown[static_cast<std::size_t>(c)] && m_fine[c] < minimum && FinePreset(c)) {
+        if (m_fine[c] && *m_fine[c] < minimum && FinePreset(c)) {
             m_fine[c] = minimum;
             WriteFine(c);
         }
@@ -414,7 +423,7 @@ void CDlgGainOffsetKelmir::SetupControls()
     m_fineScale = Identity(static_cast<double>(emLimits.min.n), static_cast<double>(emLimits.max.n));
     RaiseFineToMinimum();
     for (int c = 0; c < kChannels; ++c)
-        scaled_numeric::Setup(m_fineControls[c], this, m_fineLine, m_fineScale, static_cast<double>(m_fine[c]), 0,
+        scaled_numeric::Setup(m_fineControls[c], this, m_fineLine, m_fineScale, static_cast<double>(m_fine[c].value_or(0)), 0,
                               true, PopupRect(m_fineControls[c]));
 
     // The user set-point in whole degrees; a raw value off the table is replaced by its row.
@@ -437,7 +446,7 @@ void CDlgGainOffsetKelmir::ShowUnread()
             unread(row->controls[c], row->raw[c].has_value());
     unread(m_threshold, m_dayNightThreshold.has_value());
     for (int c = 0; c < kChannels; ++c)
-        unread(m_fineControls[c], m_fineKnown[static_cast<std::size_t>(c)]);
+        unread(m_fineControls[c], m_fine[c].has_value());
     unread(m_userTec, m_userTecRaw.has_value());
 }
 
@@ -452,7 +461,7 @@ void CDlgGainOffsetKelmir::ShowValues()
     scaled_numeric::Show(m_threshold, static_cast<double>(m_dayNightThreshold.value_or(0)));
     RaiseFineToMinimum();
     for (int c = 0; c < kChannels; ++c)
-        scaled_numeric::Show(m_fineControls[c], static_cast<double>(m_fine[c]));
+        scaled_numeric::Show(m_fineControls[c], static_cast<double>(m_fine[c].value_or(0)));
     scaled_numeric::Show(m_userTec, SnapUserTecValue(m_userTecRaw.value_or(0), true));
 }
 
@@ -565,8 +574,8 @@ bool CDlgGainOffsetKelmir::Linked(const TapRow& row) const
 void CDlgGainOffsetKelmir::OnFineCommitted(int channel)
 {
     OVNumericControl* control = m_fineControls[channel];
-    const bool known = m_fineKnown[static_cast<std::size_t>(channel)];
-    if (!scaled_numeric::OperatorChanged(control, known ? std::optional<double>(static_cast<double>(m_fine[channel]))
+    const Reading known = m_fine[channel];
+    if (!scaled_numeric::OperatorChanged(control, known ? std::optional<double>(static_cast<double>(*known))
                                                         : std::nullopt))
         return;
     scaled_numeric::Show(control, control->value);
@@ -574,22 +583,21 @@ void CDlgGainOffsetKelmir::OnFineCommitted(int channel)
     const QWidget* linkBox = Control(IDC_FINE_LINK_GAIN);
     // A fine value without a reading has no step to take the others along: it alone is written.
     if (!m_fineLinkGain || !linkBox || !linkBox->isEnabled() || !known) {
-        if (fine == m_fine[channel] && known)
+        if (known == fine)
             return;
         m_fine[channel] = fine;
         WriteFine(channel);
         return;
     }
-    const std::int64_t delta = fine - m_fine[channel];
+    const std::int64_t delta = fine - *known;
     if (delta == 0)
         return;
     for (int k = 0; k < kChannels; ++k) {
         // A channel that is not active (or held by the tap balance) stays, as does one the
         // camera did not answer.
-        if (!m_fineControls[k]->isEnabled() || !m_fineKnown[static_cast<std::size_t>(k)])
+        if (!m_fineControls[k]->isEnabled() || !m_fine[k])
             continue;
-        m_fine[k] += delta;
-        scaled_numeric::Show(m_fineControls[k], static_cast<double>(m_fine[k]));
+        scaled_numeric::Show(m_fineControls[k], static_cast<double>(*m_fine[k] + delta));
         m_fine[k] = static_cast<std::int64_t>(std::trunc(m_fineControls[k]->value));
         WriteFine(k);
     }
@@ -614,9 +622,13 @@ bool CDlgGainOffsetKelmir::WriteChoice(ComboParam& combo)
 {
     m_pStorage->RemoveParamChangedListener(combo.m_pszName, this);
     UpdateData(true);
-    if (const std::optional<int> value = combo.SelectedValue())
-        combo.m_nValue = *value;
-    const int result = SetCameraParamInt(combo.m_pszName, combo.m_nValue);
+    const std::optional<int> value = combo.SelectedValue();
+    // No choice (none was picked) writes nothing.
+    int result = -1;
+    if (value) {
+        combo.m_value = *value;
+        result = SetCameraParamInt(combo.m_pszName, *value);
+    }
     m_pStorage->AddParamChangedListener(combo.m_pszName, this);
     return Written(result) || result == kOrvParamUnchanged;
 }
@@ -625,11 +637,12 @@ void CDlgGainOffsetKelmir::OnCbnSelchangeTBMode()
 {
     m_pStorage->RemoveParamChangedListener(go::kTBMode, this);
     UpdateData(true);
-    if (const std::optional<int> value = m_tbMode.SelectedValue())
-        m_tbMode.m_nValue = *value;
-    // The one-time balance runs when the register goes from 0 to 2; a refused 0 stops it.
-    if (m_bDebugMode || m_tbMode.m_nValue != 2 || Written(SetCameraParamInt(go::kTBMode, 0)))
-        SetCameraParamInt(go::kTBMode, m_tbMode.m_nValue);
+    if (const std::optional<int> value = m_tbMode.SelectedValue()) {
+        m_tbMode.m_value = *value;
+        // The one-time balance runs when the register goes from 0 to 2; a refused 0 stops it.
+        if (m_bDebugMode || *value != 2 || Written(SetCameraParamInt(go::kTBMode, 0)))
+            SetCameraParamInt(go::kTBMode, *value);
+    }
     m_pStorage->AddParamChangedListener(go::kTBMode, this);
     UpdateEnabling();
 }
@@ -637,7 +650,7 @@ void CDlgGainOffsetKelmir::OnCbnSelchangeTBMode()
 void CDlgGainOffsetKelmir::SetCoarse(int channel, int choice)
 {
     ComboParam& coarse = m_coarse[channel];
-    coarse.m_nValue = choice;
+    coarse.m_value = choice;
     m_pStorage->RemoveParamChangedListener(coarse.m_pszName, this);
     const int result = SetCameraParamInt(coarse.m_pszName, choice);
     m_pStorage->AddParamChangedListener(coarse.m_pszName, this);
@@ -647,7 +660,7 @@ void CDlgGainOffsetKelmir::SetCoarse(int channel, int choice)
         return;
     // The fine value is the one held in the new preset.
     m_fine[channel] = ReadFine(channel);
-    scaled_numeric::Show(m_fineControls[channel], static_cast<double>(m_fine[channel]));
+    ShowFine(channel);
 }
 
 void CDlgGainOffsetKelmir::OnCoarseChoice(int channel)
@@ -657,7 +670,7 @@ void CDlgGainOffsetKelmir::OnCoarseChoice(int channel)
     if (!WriteChoice(m_coarse[channel]))
         return;
     m_fine[channel] = ReadFine(channel);
-    scaled_numeric::Show(m_fineControls[channel], static_cast<double>(m_fine[channel]));
+    ShowFine(channel);
     if (channel == 0 && m_sync && Control(IDC_SYNC)->isEnabled())
         SyncCoarse();
     UpdateData(false);
@@ -666,12 +679,16 @@ void CDlgGainOffsetKelmir::OnCoarseChoice(int channel)
 void CDlgGainOffsetKelmir::SyncCoarse()
 {
     const ComboParam& a = m_coarse[0];
+    // A first choice nobody read is given to no other channel.
+    const std::optional<int> choice = a.Value();
+    if (!choice)
+        return;
     for (int c = 1; c < kChannels; ++c) {
         // Only the active channels follow.
-        if (m_coarse[c].m_nValue == a.m_nValue || !m_fineControls[c]->isEnabled())
+        if (m_coarse[c].m_value == *choice || !m_fineControls[c]->isEnabled())
             continue;
         m_coarse[c].m_nIndex = a.m_nIndex;
-        SetCoarse(c, a.m_nValue);
+        SetCoarse(c, *choice);
     }
 }
 
@@ -738,9 +755,8 @@ void CDlgGainOffsetKelmir::OnParamChanged(const _OrvStParam* param)
         for (int c = 0; c < kChannels && !found; ++c) {
             const char* preset = FinePreset(c);
             if (preset && is(preset)) {
-                m_fineKnown[static_cast<std::size_t>(c)] = true;
                 m_fine[c] = kelmir_gain::FineOf(value);
-                scaled_numeric::Show(m_fineControls[c], static_cast<double>(m_fine[c]));
+                ShowFine(c);
                 found = true;
             }
         }
@@ -756,12 +772,14 @@ void CDlgGainOffsetKelmir::OnParamUnread(const _OrvStParam* param)
     for (int c = 0; c < kChannels; ++c) {
         const char* preset = FinePreset(c);
         if (std::strcmp(param->name, m_coarse[c].m_pszName) == 0 || (preset && std::strcmp(param->name, preset) == 0)) {
-            m_fineKnown[static_cast<std::size_t>(c)] = false;
+            m_fine[c].reset();
             scaled_numeric::ShowNoReading(m_fineControls[c]);
         }
     }
-    if (std::strcmp(param->name, names::kCCDTemperatureMode) == 0 && !m_bDebugMode)
-        m_userTec->setEnabled(false);
+    // What was enabled from a mode now follows no mode.
+    if (std::strcmp(param->name, names::kCCDTemperatureMode) == 0 || std::strcmp(param->name, names::kDayNightMode) == 0 ||
+        std::strcmp(param->name, go::kTBMode) == 0)
+        UpdateEnabling();
 }
 
 // ---- enabling and debug info ----
@@ -796,11 +814,12 @@ void CDlgGainOffsetKelmir::UpdateEnabling()
         Control(linkGain)->setEnabled(active && checksOn);
         Control(linkOffset)->setEnabled(active && checksOn);
     };
-    const int mode = m_dayNightMode.m_nValue;
-    const bool single = mode == 0 || mode == 1;  // Day or Night alone; otherwise both with the threshold
-    m_threshold->setEnabled(!single);
-    group(m_dayGain, m_dayOffset, IDC_DAY_LINK_GAIN, IDC_DAY_LINK_OFFSET, !single || mode == 0);
-    group(m_nightGain, m_nightOffset, IDC_NIGHT_LINK_GAIN, IDC_NIGHT_LINK_OFFSET, !single || mode == 1);
+    // Day or Night alone, otherwise both with the threshold; a mode nobody read enables neither.
+    const std::optional<int> mode = m_dayNightMode.Value();
+    const bool both = mode && *mode != 0 && *mode != 1;
+    m_threshold->setEnabled(both);
+    group(m_dayGain, m_dayOffset, IDC_DAY_LINK_GAIN, IDC_DAY_LINK_OFFSET, both || mode == 0);
+    group(m_nightGain, m_nightOffset, IDC_NIGHT_LINK_GAIN, IDC_NIGHT_LINK_OFFSET, both || mode == 1);
     Control(IDC_SYNC)->setEnabled(checksOn);
     Control(IDC_FINE_LINK_GAIN)->setEnabled(checksOn);
     for (int c = 0; c < kChannels; ++c) {

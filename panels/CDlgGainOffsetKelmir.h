@@ -122,9 +122,11 @@ private:
     /// The preset register of the coarse choice the camera holds on channel c; none while
     /// nobody read that choice, or for a choice without a preset.
     const char* FinePreset(int channel) const;
-    /// The fine value of channel c from its coarse choice's preset register (0 without one);
-    /// notes whether the camera answered it.
-    int ReadFine(int channel);
+    /// The fine value of channel c from its coarse choice's preset register; nothing without
+    /// one or when the camera did not answer it.
+    Reading ReadFine(int channel);
+    /// Shows the fine value of channel c, or no reading.
+    void ShowFine(int channel);
     /// Writes channel c's fine value into its coarse choice's preset register; without one the
     /// fine value shows no reading.
     void WriteFine(int channel);
@@ -170,11 +172,10 @@ private:
     Reading m_digitalGainRaw;  ///< the camera's words; nothing while unknown
     Reading m_digitalOffsetRaw;
     Reading m_dayNightThreshold;
-    std::array<std::int64_t, kChannels> m_fine{};
+    /// The fine values the camera answered (or was given); nothing where unknown. Only such a
+    /// value is raised or snapped and written by a refresh.
+    std::array<Reading, kChannels> m_fine{};
     Reading m_userTecRaw;  ///< the camera's user set-point word; nothing while unknown
-    /// The camera answered (or was given) these values: only such a value is raised or
-    /// snapped and written by a refresh.
-    std::array<bool, kChannels> m_fineKnown{};
     int m_activeTaps = 0;
 
     // Check boxes, all checked at first.

@@ -535,7 +535,7 @@ void CDlgImage::SetComboParam(int index)
     UpdateData(true);
     ComboParam& combo = m_structure[static_cast<std::size_t>(index)];
     if (const auto value = combo.SelectedValue()) {
-        combo.m_nValue = *value;
+        combo.m_value = *value;
         WriteParamInt(combo.m_pszName, *value);
     }
 }
@@ -545,7 +545,7 @@ void CDlgImage::SetCorrectionParam(int index)
     UpdateData(true);
     ComboParam& combo = m_correction[static_cast<std::size_t>(index)];
     if (const auto value = combo.SelectedValue()) {
-        combo.m_nValue = *value;
+        combo.m_value = *value;
         WriteParamInt(combo.m_pszName, *value);
     }
 }
@@ -554,7 +554,7 @@ void CDlgImage::OnCbnSelchangeTestMode()
 {
     UpdateData(true);
     if (const auto value = m_testMode.SelectedValue()) {
-        m_testMode.m_nValue = *value;
+        m_testMode.m_value = *value;
         WriteParamInt(names::kTestMode, *value);
     }
 }
@@ -563,7 +563,7 @@ void CDlgImage::OnCbnSelchangeSlaveAOIMode()
 {
     UpdateData(true);
     if (const auto value = m_slaveMode.SelectedValue()) {
-        m_slaveMode.m_nValue = *value;
+        m_slaveMode.m_value = *value;
         WriteParamInt(names::kSlaveAOIMode, *value);
     }
 }

@@ -291,7 +291,7 @@ bool CDlgImageKelmir::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
                 continue;
             UpdateData(true);
             if (const auto value = combo.SelectedValue()) {
-                combo.m_nValue = *value;
+                combo.m_value = *value;
                 WriteParamInt(combo.m_pszName, *value);
             }
             return true;
@@ -352,7 +352,7 @@ void CDlgImageKelmir::WriteCoupledSelect(ComboParam& select, const char* enableN
     UpdateData(true);
     if (select.m_nIndex > 0) {
         if (const auto value = select.SelectedValue()) {
-            select.m_nValue = *value;
+            select.m_value = *value;
             // A table the camera refused is not switched on: it would use the one it holds.
             const int result = WriteParamInt(select.m_pszName, *value);
             if (!Written(result) && result != kOrvParamUnchanged)
@@ -372,9 +372,9 @@ void CDlgImageKelmir::ShowCoupledSelect(ComboParam& select, int enable)
         select.m_nIndex = 0;
         return;
     }
-    const auto it = select.m_map.find(select.m_nValue);
-    if (it != select.m_map.end())
-        select.m_nIndex = it->second;
+    // In use: the table the camera holds, none while nobody read it.
+    const auto it = select.m_value ? select.m_map.find(static_cast<int>(*select.m_value)) : select.m_map.end();
+    select.m_nIndex = it != select.m_map.end() ? it->second : -1;
 }
 
 // ---- area of interest ----
@@ -523,8 +523,7 @@ void CDlgImageKelmir::OnParamChanged(const _OrvStParam* param)
     if (Is(param, names::kFFCSelect) || Is(param, names::kLUTSelect)) {
         const bool ffc = Is(param, names::kFFCSelect);
         ComboParam& select = m_corrections[ffc ? FFCSelect : LUTSelect];
-        select.m_nValue = value;
-        select.m_bRead = true;
+        select.m_value = value;
         if (const Reading& enable = ffc ? m_ffcEnable : m_lutEnable)
             ShowCoupledSelect(select, static_cast<int>(*enable));
         else

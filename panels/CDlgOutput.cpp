@@ -175,8 +175,8 @@ void CDlgOutput::DoDataExchange(bool save)
     if (!save) {
         auto* continuous = qobject_cast<QRadioButton*>(GetDlgItem(IDC_CONTINUOUS));
         auto* send = qobject_cast<QRadioButton*>(GetDlgItem(IDC_SEND));
-        if (continuous && send && m_countRead)
-            (m_continuous != 0 ? continuous : send)->setChecked(true);
+        if (continuous && send && m_pulseNumber)
+            (output::ContinuousOf(*m_pulseNumber) != 0 ? continuous : send)->setChecked(true);
     }
 }
 
@@ -197,13 +197,14 @@ std::optional<std::int64_t> CDlgOutput::Read(const char* name)
 
 std::int64_t CDlgOutput::Step() const
 {
-    return output::StepOf(m_gran.m_nValue);
+    // A time base nobody read stands for the finest; no period or width is known on it then.
+    return output::StepOf(m_gran.Value().value_or(0));
 }
 
 double CDlgOutput::WidthMax() const
 {
     // Without a period the width is bounded only by the longest period the camera takes.
-    return m_periodRead ? TimeBound(static_cast<double>(m_period)) : PeriodBounds().second;
+    return m_period ? TimeBound(static_cast<double>(*m_period)) : PeriodBounds().second;
 }
 
 std::pair<double, double> CDlgOutput::PeriodBounds() const
@@ -237,20 +238,12 @@ void CDlgOutput::ReloadValues()
     // A count on an unknown time base is no time either.
     const std::optional<std::int64_t> period = Read(names::kPulsePeriod);
     const std::optional<std::int64_t> width = Read(names::kPulseWidth);
-    m_periodRead = period && m_gran.m_bRead;
-    m_widthRead = width && m_gran.m_bRead;
-    m_period = output::ToMicroseconds(period.value_or(0), step);
-    m_width = output::ToMicroseconds(width.value_or(0), step);
-    m_delay = m_period - m_width;
+    m_period = period && m_gran.m_value ? Reading(output::ToMicroseconds(*period, step)) : std::nullopt;
+    m_width = width && m_gran.m_value ? Reading(output::ToMicroseconds(*width, step)) : std::nullopt;
     // The pulse enable is a boolean on some cameras and a one-bit integer on others; the
     // integer read takes both.
     ReadPulseEnable();
-    const std::optional<std::int64_t> number = Read(names::kPulseNumber);
-    m_countRead = number.has_value();
-    if (number) {
-        m_continuous = output::ContinuousOf(*number);
-        m_nCount = output::PulseCountOf(*number);
-    }
+    m_pulseNumber = Read(names::kPulseNumber);
 }
 
 // ---- refresh ----
@@ -325,17 +318,18 @@ bool CDlgOutput::RefreshFromStorage()
     InitPulseControls();
 
     m_count.DataExchange(this);
-    m_count.SetRangeRead(1, output::kMaxPulseCount, m_countRead ? std::optional<int>(m_nCount) : std::nullopt);
-    m_count.Enable(m_continuous == 0);
+    m_count.SetRangeRead(1, output::kMaxPulseCount,
+                         m_pulseNumber ? std::optional<int>(output::PulseCountOf(*m_pulseNumber)) : std::nullopt);
+    EnableCount();
     ListenTo(names::kPulseNumber);
     ListenTo(names::kPulseEnable);
 
     // A period nobody read does not shut the pulse controls as a period of 0 would.
-    if (m_periodRead)
-        SetPulsePeriod(m_period, true, false);
-    m_width = output::Snap(m_width, Step());
+    if (m_period)
+        SetPulsePeriod(*m_period, true, false);
+    if (m_width)
+        m_width = output::Snap(*m_width, Step());
     EnableWidthByRange();
-    m_delay = m_period - m_width;
     ShowWidth();
 
     SetGranularity(m_gran.Combo() ? m_gran.Combo()->currentIndex() : -1, false);
@@ -350,17 +344,17 @@ bool CDlgOutput::RefreshFromStorage()
 void CDlgOutput::ShowUnreadPulse()
 {
     const QString none = QString::fromLatin1(kNoReading);
-    if (!m_periodRead) {
+    if (!m_period) {
         if (OVNumericControl* period = Period())
             period->ShowNoReading();
         SetText(IDC_FREQUENCY, none.toStdString());
     }
-    if (!m_widthRead) {
+    if (!m_width) {
         if (OVNumericControl* width = Width())
             width->ShowNoReading();
     }
     ShowDelay();
-    if (!m_countRead) {
+    if (!m_pulseNumber) {
         m_count.ShowNoReading();
         const int modes[3] = {IDC_CONTINUOUS, IDC_SEND, 0};
         SetRadioGroup(this, 0, modes);
@@ -369,23 +363,21 @@ void CDlgOutput::ShowUnreadPulse()
 
 void CDlgOutput::ShowDelay()
 {
-    SetText(IDC_DELAY, m_periodRead && m_widthRead ? std::to_string(m_delay) : std::string(kNoReading));
+    SetText(IDC_DELAY, m_period && m_width ? std::to_string(*m_period - *m_width) : std::string(kNoReading));
 }
 
 bool CDlgOutput::ReadPulseNumber(bool countTyped)
 {
-    if (m_countRead)
+    if (m_pulseNumber)
         return true;
-    const std::optional<std::int64_t> number = Read(names::kPulseNumber);
-    if (!number) {
+    m_pulseNumber = Read(names::kPulseNumber);
+    if (!m_pulseNumber) {
         ShowUnreadPulse();
         return false;
     }
-    m_countRead = true;
-    m_continuous = output::ContinuousOf(*number);
+    EnableCount();
     if (countTyped)
         return true;  // the operator typed a count: it stands
-    m_nCount = output::PulseCountOf(*number);
     ShowCount();
     return true;
 }
@@ -400,8 +392,9 @@ void CDlgOutput::InitPulseControls()
         // The time base may have changed since: the period's bounds follow it before its value.
         const auto [periodMin, periodMax] = PeriodBounds();
         period->SetRange(periodMin, periodMax);
-        period->SetValue(static_cast<double>(m_period));
-        width->SetValue(static_cast<double>(m_width));
+        // Under no reading the controls hold 0; ShowUnreadPulse dashes them.
+        period->SetValue(static_cast<double>(m_period.value_or(0)));
+        width->SetValue(static_cast<double>(m_width.value_or(0)));
         return;
     }
     _OrvStParam record;
@@ -415,10 +408,10 @@ void CDlgOutput::InitPulseControls()
     const QRect periodPopup = popupOf(period);
     const QRect widthPopup = popupOf(width);
     const auto [periodMin, periodMax] = PeriodBounds();
-    period->Init(kNumericStyle, this, periodMin, periodMax, static_cast<double>(m_period), 100, true, &m_scale,
+    period->Init(kNumericStyle, this, periodMin, periodMax, static_cast<double>(m_period.value_or(0)), 100, true, &m_scale,
                  &periodPopup);
     width->Init(kNumericStyle, this, m_periodMin, WidthMax(),
-                static_cast<double>(m_width), 1, true, &m_scale, &widthPopup);
+                static_cast<double>(m_width.value_or(0)), 1, true, &m_scale, &widthPopup);
     // Only committed values are reported (1001).
     period->liveNotify = false;
     width->liveNotify = false;
@@ -432,8 +425,8 @@ void CDlgOutput::InitPulseControls()
 void CDlgOutput::ShowWidth()
 {
     if (OVNumericControl* width = Width()) {
-        width->SetValue(static_cast<double>(m_width));
-        if (!m_widthRead)
+        width->SetValue(static_cast<double>(m_width.value_or(0)));
+        if (!m_width)
             width->ShowNoReading();
     }
     ShowDelay();
@@ -460,26 +453,26 @@ void CDlgOutput::SetPulsePeriod(std::int64_t us, bool force, bool write)
     }
     const std::int64_t step = Step();
     const std::int64_t p = output::Snap(us, step);
-    if (!force && p == m_period)
+    if (!force && m_period == p)
         return;
     m_period = p;
     if (period)
         period->SetValue(static_cast<double>(p));
+    // Only a width the camera answered is cut.
     bool capped = false;
-    if (m_width > p) {
+    if (m_width && *m_width > p) {
         m_width = p;
         capped = true;
     }
     if (width) {
         width->SetRange(1.0, TimeBound(static_cast<double>(p)));
         HoldLowerBoundAtStep(width);
-        width->SetValue(static_cast<double>(m_width));
-        if (!m_widthRead)
+        width->SetValue(static_cast<double>(m_width.value_or(0)));
+        if (!m_width)
             width->ShowNoReading();
     }
-    m_delay = m_period - m_width;
     ShowDelay();
-    SetText(IDC_FREQUENCY, output::FrequencyText(m_period));
+    SetText(IDC_FREQUENCY, output::FrequencyText(p));
     if (granularity && !granularity->isEnabled()) {
         granularity->setEnabled(true);
         if (period)
@@ -489,15 +482,20 @@ void CDlgOutput::SetPulsePeriod(std::int64_t us, bool force, bool write)
     }
     EnableWidthByRange();
     if (write && capped)
-        WriteParamInt(names::kPulseWidth, output::RegisterOf(m_width, step));
+        WriteParamInt(names::kPulseWidth, output::RegisterOf(*m_width, step));
 }
 
 void CDlgOutput::CommitPulsePeriod(std::int64_t us)
 {
+    // No count of a time base nobody read is written.
+    if (!m_gran.m_value) {
+        ShowUnreadPulse();
+        return;
+    }
     const std::int64_t step = Step();
     const std::int64_t p = output::Snap(us, step);
     const Reading camera = KnownValue(names::kPulsePeriod);
-    if (m_periodRead && camera && output::ToMicroseconds(*camera, step) == p) {
+    if (m_period && camera && output::ToMicroseconds(*camera, step) == p) {
         SetPulsePeriod(p, true, false);  // the operator only passed over the camera's period
         return;
     }
@@ -505,17 +503,19 @@ void CDlgOutput::CommitPulsePeriod(std::int64_t us)
     // the camera's period, or no reading, is shown again.
     if (!Written(WriteParamInt(names::kPulsePeriod, output::RegisterOf(p, step))))
         return;
-    m_periodRead = true;
     SetPulsePeriod(p, true, true);
 }
 
 void CDlgOutput::CommitPulseWidth(std::int64_t us)
 {
+    if (!m_gran.m_value) {
+        ShowUnreadPulse();
+        return;
+    }
     const std::int64_t step = Step();
     const std::int64_t w = output::Snap(us, step);
     const Reading camera = KnownValue(names::kPulseWidth);
-    const bool same = m_widthRead && camera && output::ToMicroseconds(*camera, step) == w;
-    m_widthRead = true;
+    const bool same = m_width && camera && output::ToMicroseconds(*camera, step) == w;
     SetPulseWidth(w, true, !same);
 }
 
@@ -524,10 +524,9 @@ void CDlgOutput::SetPulseWidth(std::int64_t us, bool force, bool write)
     const std::int64_t step = Step();
     const std::int64_t w = output::Snap(us, step);
     EnableWidthByRange();
-    if (!force && w == m_width)
+    if (!force && m_width == w)
         return;
     m_width = w;
-    m_delay = m_period - w;
     ShowWidth();
     if (write)
         WriteParamInt(names::kPulseWidth, output::RegisterOf(w, step));
@@ -537,8 +536,8 @@ void CDlgOutput::SetGranularity(int index, bool write)
 {
     QComboBox* combo = m_gran.Combo();
     const bool changed = combo && index >= 0 && index < combo->count() && index != m_gran.m_nIndex;
-    std::int64_t period = m_period;
-    std::int64_t width = m_width;
+    Reading period = m_period;
+    Reading width = m_width;
     if (changed) {
         // The registers keep their counts; the microseconds follow the new step.
         const std::int64_t oldStep = Step();
@@ -547,13 +546,15 @@ void CDlgOutput::SetGranularity(int index, bool write)
             const QSignalBlocker quiet(combo);
             combo->setCurrentIndex(index);
         }
-        m_gran.m_nValue = combo->itemData(index).toInt();
-        period = output::Rescale(m_period, oldStep, Step());
-        width = output::Rescale(m_width, oldStep, Step());
+        m_gran.m_value = combo->itemData(index).toInt();
+        if (period)
+            period = output::Rescale(*period, oldStep, Step());
+        if (width)
+            width = output::Rescale(*width, oldStep, Step());
     }
     if (write && combo && m_gran.m_nIndex >= 0) {
-        m_gran.m_nValue = combo->itemData(m_gran.m_nIndex).toInt();
-        WriteParamInt(names::kPulseGran, m_gran.m_nValue);
+        m_gran.m_value = combo->itemData(m_gran.m_nIndex).toInt();
+        WriteParamInt(names::kPulseGran, *m_gran.m_value);
     }
     const int step = static_cast<int>(std::min<std::int64_t>(Step(), INT32_MAX));
     if (OVNumericControl* periodCtl = Period()) {
@@ -562,18 +563,17 @@ void CDlgOutput::SetGranularity(int index, bool write)
         periodCtl->SetStep(step);
         HoldLowerBoundAtStep(periodCtl);
     }
-    if (changed)
-        SetPulsePeriod(period, false, false);
+    if (changed && period)
+        SetPulsePeriod(*period, false, false);
     if (OVNumericControl* widthCtl = Width()) {
         widthCtl->SetRange(m_periodMin, WidthMax());
         widthCtl->SetStep(step);
         HoldLowerBoundAtStep(widthCtl);
     }
-    if (changed) {
-        const std::int64_t w = output::Snap(width, Step());
-        if (w != m_width) {
+    if (changed && width) {
+        const std::int64_t w = output::Snap(*width, Step());
+        if (m_width != w) {
             m_width = w;
-            m_delay = m_period - w;
             ShowWidth();
         }
     }
@@ -583,13 +583,12 @@ void CDlgOutput::SetGranularity(int index, bool write)
 void CDlgOutput::ReadPulseEnable()
 {
     const std::optional<std::int64_t> enable = Read(names::kPulseEnable);
-    m_pulseEnableRead = enable.has_value();
-    m_pulseEnable = enable.value_or(0) != 0;
+    m_pulseEnable = enable ? std::optional<bool>(*enable != 0) : std::nullopt;
 }
 
 void CDlgOutput::ShowPulseState()
 {
-    if (!m_pulseEnableRead) {
+    if (!m_pulseEnable) {
         // Neither running nor stopped is known; the button starts it.
         if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(IDC_START)))
             button->setText(QStringLiteral("Start"));
@@ -601,22 +600,24 @@ void CDlgOutput::ShowPulseState()
         return;
     }
     if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(IDC_START)))
-        button->setText(m_pulseEnable ? QStringLiteral("Stop") : QStringLiteral("Start"));
+        button->setText(*m_pulseEnable ? QStringLiteral("Stop") : QStringLiteral("Start"));
     if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(IDC_PULSE_STATE))) {
         icon->setText(QString());
-        icon->setProperty(kIconIdProperty, m_pulseEnable ? wnd::IDI_STATE_NORMAL : wnd::IDI_STATE_HIGH);
-        SetStaticIcon(icon, m_pulseEnable ? m_iconOn : m_iconOff);
+        icon->setProperty(kIconIdProperty, *m_pulseEnable ? wnd::IDI_STATE_NORMAL : wnd::IDI_STATE_HIGH);
+        SetStaticIcon(icon, *m_pulseEnable ? m_iconOn : m_iconOff);
     }
 }
 
 void CDlgOutput::ShowCount()
 {
-    m_count.SetValue(std::clamp(m_nCount, 1, output::kMaxPulseCount), false);
-    m_count.Enable(m_continuous == 0);
+    if (!m_pulseNumber)
+        return;
+    m_count.SetValue(std::clamp(output::PulseCountOf(*m_pulseNumber), 1, output::kMaxPulseCount), false);
+    EnableCount();
     auto* continuous = qobject_cast<QRadioButton*>(GetDlgItem(IDC_CONTINUOUS));
     auto* send = qobject_cast<QRadioButton*>(GetDlgItem(IDC_SEND));
     if (continuous && send)
-        (m_continuous != 0 ? continuous : send)->setChecked(true);
+        (output::ContinuousOf(*m_pulseNumber) != 0 ? continuous : send)->setChecked(true);
 }
 
 // ---- the strobes and the frame time ----
@@ -708,10 +709,12 @@ bool CDlgOutput::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
             return false;
         }
         if (id == IDC_COUNT_EDIT) {
-            const bool unread = !m_countRead;
-            if (m_count.OnEditKillFocus() == 1 && (m_count.m_nValue != m_nCount || unread) && ReadPulseNumber(true)) {
-                m_nCount = m_count.m_nValue;
-                WriteParamInt(names::kPulseNumber, output::PulseNumberOf(m_nCount, m_continuous));
+            const bool unread = !m_pulseNumber;
+            if (m_count.OnEditKillFocus() == 1 && (unread || m_count.m_nValue != output::PulseCountOf(*m_pulseNumber)) &&
+                ReadPulseNumber(true)) {
+                // The typed count with the mode the camera holds.
+                m_pulseNumber = output::PulseNumberOf(m_count.m_nValue, output::ContinuousOf(*m_pulseNumber));
+                WriteCount();
             }
             return false;
         }
@@ -751,8 +754,8 @@ bool CDlgOutput::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
 void CDlgOutput::OnComboChosen(int i)
 {
     ComboParam& combo = m_combos[i];
-    if (combo.TakeChoice())
-        WriteParamInt(combo.m_pszName, combo.m_nValue);
+    if (const std::optional<int> value = combo.TakeChoice())
+        WriteParamInt(combo.m_pszName, *value);
 }
 
 void CDlgOutput::OnGranularityChosen()
@@ -771,21 +774,29 @@ void CDlgOutput::OnCountModeClicked()
     const std::int64_t flag = continuous && continuous->isChecked() ? output::kContinuous : 0;
     // The mode shares its word with the count: a word nobody read is read before either half
     // is written.
-    const bool unread = !m_countRead;
+    const bool unread = !m_pulseNumber;
     if (!ReadPulseNumber(false))
         return;
-    if (flag == m_continuous && !unread)
+    if (flag == output::ContinuousOf(*m_pulseNumber) && !unread)
         return;
-    m_continuous = flag;
-    m_count.Enable(m_continuous == 0);
+    m_pulseNumber = output::PulseNumberOf(output::PulseCountOf(*m_pulseNumber), flag);
+    EnableCount();
     WriteCount();
     if (unread)
         ShowCount();
 }
 
+void CDlgOutput::EnableCount()
+{
+    // The count is for counted pulses; over a word nobody read it is the operator's to type,
+    // and the word is read before it is written.
+    m_count.Enable(!m_pulseNumber || output::ContinuousOf(*m_pulseNumber) == 0);
+}
+
 void CDlgOutput::WriteCount()
 {
-    WriteParamInt(names::kPulseNumber, output::PulseNumberOf(m_nCount, m_continuous));
+    if (m_pulseNumber)
+        WriteParamInt(names::kPulseNumber, *m_pulseNumber);
 }
 
 int CDlgOutput::WritePulseEnable(bool on)
@@ -803,11 +814,12 @@ void CDlgOutput::OnBnClickedStart()
     if (!m_pStorage)
         return;
     m_pStorage->RemoveParamChangedListener(names::kPulseEnable, this);
-    m_pulseEnable = !m_pulseEnableRead || !m_pulseEnable;
-    if (WritePulseEnable(m_pulseEnable) != 0)
+    // From a state nobody read the button starts the generator.
+    const bool on = !m_pulseEnable || !*m_pulseEnable;
+    if (WritePulseEnable(on) != 0)
         ReadPulseEnable();
     else
-        m_pulseEnableRead = true;
+        m_pulseEnable = on;
     ShowPulseState();
     m_pStorage->AddParamChangedListener(names::kPulseEnable, this);
 }
@@ -827,11 +839,11 @@ void CDlgOutput::OnVScroll(unsigned code, int pos, QWidget* scrollBar)
     if (m_nVScrollBusy.exchange(1))
         return;
     const int count = m_count.OnVScroll(code, pos, scrollBar);
-    if (count == 1) {
-        m_nCount = m_count.m_nValue;
+    if (count == 1 && m_pulseNumber) {
+        m_pulseNumber = output::PulseNumberOf(m_count.m_nValue, output::ContinuousOf(*m_pulseNumber));
         // Without leaving the listener: the echo only shows the same count.
         if (m_pStorage)
-            SetCameraParamInt(names::kPulseNumber, output::PulseNumberOf(m_nCount, m_continuous));
+            SetCameraParamInt(names::kPulseNumber, *m_pulseNumber);
     } else if (count == 0) {
         if (const int i = ScrollSliderGroups(m_groups, &CSliderEditSpin::OnVScroll, code, pos, scrollBar); i >= 0)
             WriteGroupKeepingListener(i);
@@ -864,47 +876,49 @@ void CDlgOutput::OnParamChanged(const _OrvStParam* param)
     }
     if (!handled && SameName(name, names::kPulseGran)) {
         const int g = ToControlInt(value);
-        if (g != m_gran.m_nValue) {
+        if (m_gran.m_value != g) {
             const auto item = m_gran.m_map.find(g);
             // The counts in the registers were made with the old step: the conversion takes
             // them from it before the new one applies.
             if (item != m_gran.m_map.end())
                 SetGranularity(item->second, false);
             else
-                m_gran.m_nValue = g;
+                m_gran.m_value = g;
         }
         UpdateData(false);
         return;
     }
     if (!handled && SameName(name, names::kPulseEnable)) {
-        m_pulseEnableRead = true;
         m_pulseEnable = value != 0;
         ShowPulseState();
     } else if (!handled && SameName(name, names::kPulseNumber)) {
-        const int count = output::PulseCountOf(value);
-        const std::int64_t flag = output::ContinuousOf(value);
-        if (count != m_nCount || flag != m_continuous || !m_countRead) {
-            m_countRead = true;
-            m_nCount = count;
-            m_continuous = flag;
+        const std::int64_t word = output::PulseNumberOf(output::PulseCountOf(value), output::ContinuousOf(value));
+        if (m_pulseNumber != word) {
+            m_pulseNumber = word;
             ShowCount();
         }
     }
 
     if (SameNameIgnoringCase(name, names::kPulsePeriod)) {
         // Kept even when it is 0 or less: the read-outs then follow the camera, not an old period.
-        m_period = output::ToMicroseconds(value, Step());
-        m_periodRead = true;
-        const std::int64_t width = m_width;
-        SetPulsePeriod(m_period, true, false);
+        // A count on a time base nobody read is no time.
+        if (!m_gran.m_value) {
+            ShowUnreadPulse();
+            UpdateData(false);
+            return;
+        }
+        const std::int64_t period = output::ToMicroseconds(value, Step());
+        m_period = period;
+        const Reading width = m_width;
+        SetPulsePeriod(period, true, false);
         // A width the new period cuts is written as shown: the camera holds what the panel shows.
-        if (m_width != width)
-            WriteParamInt(names::kPulseWidth, output::RegisterOf(m_width, Step()));
+        if (m_width && m_width != width)
+            WriteParamInt(names::kPulseWidth, output::RegisterOf(*m_width, Step()));
+    } else if (SameNameIgnoringCase(name, names::kPulseWidth) && !m_gran.m_value) {
+        ShowUnreadPulse();
     } else if (SameNameIgnoringCase(name, names::kPulseWidth)) {
         m_width = output::Snap(output::ToMicroseconds(value, Step()), Step());
-        m_widthRead = true;
         EnableWidthByRange();
-        m_delay = m_period - m_width;
         ShowWidth();
     }
     UpdateData(false);
@@ -915,17 +929,23 @@ void CDlgOutput::OnParamUnread(const _OrvStParam* param)
     COptionDialog::OnParamUnread(param);
     const char* name = param->name;
     if (SameName(name, names::kPulseEnable)) {
-        m_pulseEnableRead = false;
+        m_pulseEnable.reset();
         ShowPulseState();
         return;
     }
-    if (SameName(name, names::kPulseNumber))
-        m_countRead = false;
-    else if (SameNameIgnoringCase(name, names::kPulsePeriod))
-        m_periodRead = false;
-    else if (SameNameIgnoringCase(name, names::kPulseWidth))
-        m_widthRead = false;
-    else
+    if (SameName(name, names::kPulseNumber)) {
+        m_pulseNumber.reset();
+        EnableCount();
+    } else if (SameNameIgnoringCase(name, names::kPulsePeriod)) {
+        m_period.reset();
+    } else if (SameNameIgnoringCase(name, names::kPulseWidth)) {
+        m_width.reset();
+    } else if (SameName(name, names::kPulseGran)) {
+        // Period and width are counts of the time base: without it they are no time.
+        m_period.reset();
+        m_width.reset();
+    } else {
         return;
+    }
     ShowUnreadPulse();
 }

@@ -78,20 +78,15 @@ public:
     ComboParam m_gran;       ///< the time base; its value is g, the step 10^g µs
     CEditSpin m_count;       ///< the pulse count, 1-65535
 
-    std::int64_t m_period = 0;  ///< µs
-    std::int64_t m_width = 0;   ///< µs
-    std::int64_t m_delay = 0;   ///< µs
-    int m_nCount = 0;
-    std::int64_t m_continuous = 0;  ///< 0 or the continuous bit
-    bool m_pulseEnable = false;
-    bool m_pulseEnableRead = false;  ///< false: the camera did not answer the pulse state
+    /// The period and width in µs; nothing while the camera's count or its time base is unknown.
+    Reading m_period;
+    Reading m_width;
+    /// The pulse-count word (count and continuous bit) as the camera holds it or was given it;
+    /// nothing while unread.
+    Reading m_pulseNumber;
+    std::optional<bool> m_pulseEnable;  ///< the pulse state; nothing while the camera did not answer it
     std::int64_t m_frameTime = 0;
     std::int64_t m_frameTimeMax = 0xFFFFFF;
-    /// The camera answered the period, the width (each with the time base) and the pulse-count
-    /// word at the last read.
-    bool m_periodRead = true;
-    bool m_widthRead = true;
-    bool m_countRead = true;
     double m_periodMin = 0.0;  ///< the PulsePeriod record's bounds
     double m_periodMax = 0.0;
 
@@ -138,6 +133,8 @@ private:
     void ShowWidth();
     void EnableWidthByRange();
     void ShowCount();
+    /// The count is usable for counted pulses, or while the pulse-count word is unread.
+    void EnableCount();
 
     void OnComboChosen(int i);
     void OnGranularityChosen();

@@ -172,8 +172,8 @@ bool CDlgTempControl::OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam)
 
 void CDlgTempControl::OnModeChosen(ComboParam& combo)
 {
-    if (combo.TakeChoice())
-        WriteParamInt(combo.m_pszName, combo.m_nValue);
+    if (const std::optional<int> value = combo.TakeChoice())
+        WriteParamInt(combo.m_pszName, *value);
 }
 
 void CDlgTempControl::OnLevelChanged(OVNumericControl* control, const char* name)

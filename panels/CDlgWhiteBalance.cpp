@@ -138,7 +138,7 @@ bool CDlgWhiteBalance::RefreshFromStorage()
 void CDlgWhiteBalance::EnableCoefficientControls()
 {
     const bool mode = m_bDebugMode || m_bColor;
-    const bool coefficients = m_bDebugMode || (m_bColor && m_mode.m_bRead && m_mode.m_nValue == kManualMode);
+    const bool coefficients = m_bDebugMode || (m_bColor && m_mode.m_value == kManualMode);
     if (QWidget* combo = GetDlgItem(IDC_MODE))
         combo->setEnabled(mode);
     for (const Channel& channel : kChannels) {
@@ -212,8 +212,8 @@ void CDlgWhiteBalance::OnModeChosen()
     const std::optional<int> value = m_mode.SelectedValue();
     if (!value)
         return;
-    m_mode.m_nValue = *value;
-    const bool written = Written(WriteParamInt(names::kWBMode, m_mode.m_nValue));
+    m_mode.m_value = *value;
+    const bool written = Written(WriteParamInt(names::kWBMode, *value));
     if (!m_bDebugMode) {
         // The camera may have set the coefficients of the new mode. A refused mode is not read
         // again: the camera kept the one the panel knows (or no reading), handed back after.
@@ -237,6 +237,14 @@ void CDlgWhiteBalance::ResetCoefficient(int index)
 }
 
 // ---- changes made elsewhere ----
+
+void CDlgWhiteBalance::OnParamUnread(const _OrvStParam* param)
+{
+    COptionDialog::OnParamUnread(param);
+    // A mode nobody read enables the coefficients only in debug mode.
+    if (std::strcmp(param->name, names::kWBMode) == 0)
+        EnableCoefficientControls();
+}
 
 void CDlgWhiteBalance::OnParamChanged(const _OrvStParam* param)
 {

@@ -38,6 +38,7 @@ public:
     void ClearLiveValues() override;
     bool OnCommand(wnd::WPARAM wParam, wnd::LPARAM lParam) override;
     void OnParamChanged(const _OrvStParam* param) override;
+    void OnParamUnread(const _OrvStParam* param) override;
 
     void EnableCoefficientControls();
     void ShowCurrentCoefficients();

@@ -13,11 +13,11 @@ void ComboParam::Bind(QWidget* panel)
         m_combo = qobject_cast<QComboBox*>(wnd::GetDlgItem(panel, m_nComboId));
 }
 
-void ComboParam::SetRead(std::optional<std::int64_t> value)
+std::optional<int> ComboParam::Value() const
 {
-    m_bRead = value.has_value();
-    if (value)
-        m_nValue = static_cast<int>(*value);
+    if (!m_value)
+        return std::nullopt;
+    return static_cast<int>(*m_value);
 }
 
 bool ComboParam::Fill(QWidget* panel, const OrvParamStorage* store, const RegisterMap* document)
@@ -29,7 +29,7 @@ bool ComboParam::Fill(QWidget* panel, const OrvParamStorage* store, const Regist
             if (reading) {
                 OnValueChanged(static_cast<int>(*reading));
             } else {
-                m_bRead = false;
+                m_value.reset();
                 m_nIndex = -1;
             }
             Exchange(false);
@@ -42,8 +42,8 @@ bool ComboParam::Fill(QWidget* panel, const OrvParamStorage* store, const Regist
     m_combo->show();
     if (label)
         label->show();
-    FillComboFromXml(m_combo, m_nValue, m_map, store, document, m_pszName, label);
-    if (!m_bRead)
+    FillComboFromXml(m_combo, Value().value_or(0), m_map, store, document, m_pszName, label);
+    if (!m_value)
         m_combo->setCurrentIndex(-1);  // never the item of a value nobody read
     m_nIndex = m_combo->currentIndex();
     return !m_combo->isHidden();
@@ -74,18 +74,17 @@ void ComboParam::RebuildMap()
     m_map.clear();
     for (int i = 0; i < m_combo->count(); ++i)
         m_map[m_combo->itemData(i).toInt()] = i;
-    const auto it = m_map.find(m_nValue);
+    const auto it = m_value ? m_map.find(static_cast<int>(*m_value)) : m_map.end();
     // A value whose item was cut shows no item, never a neighbour's.
-    m_nIndex = it != m_map.end() && m_bRead ? it->second : -1;
+    m_nIndex = it != m_map.end() ? it->second : -1;
     m_combo->setCurrentIndex(m_nIndex);
 }
 
 bool ComboParam::OnValueChanged(int value)
 {
-    if (value == m_nValue && m_bRead)
+    if (m_value == value)
         return false;
-    m_nValue = value;
-    m_bRead = true;
+    m_value = value;
     const auto it = m_map.find(value);
     m_nIndex = it != m_map.end() ? it->second : -1;
     return true;
@@ -107,10 +106,8 @@ std::optional<int> ComboParam::TakeChoice()
 {
     Exchange(true);
     const std::optional<int> value = SelectedValue();
-    if (value) {
-        m_nValue = *value;
-        m_bRead = true;
-    }
+    if (value)
+        m_value = *value;
     return value;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "camera/RegisterMap.h"
+#include "controls/ReadingBinding.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -27,14 +28,15 @@ public:
     int m_nComboId;
     int m_nLabelId;
     int m_nIndex = -1;          ///< the selected item, exchanged with the combo
-    int m_nValue = 0;           ///< the parameter's value (no reading unless m_bRead)
-    bool m_bRead = true;        ///< the camera answered m_nValue; otherwise no item is selected
+    Reading m_value;            ///< the camera's value; nothing while unknown (no item is selected)
     std::map<int, int> m_map;   ///< value → item
 
     /// The camera's answer to a read: its value, or none (the read failed: no item is selected
     /// until a value is read, notified or picked).
-    void SetRead(std::optional<std::int64_t> value);
-    /// Fills the combo of `panel` with the parameter's choices and selects the item of m_nValue
+    void SetRead(const Reading& value) { m_value = value; }
+    /// The value as a control's integer; none while unknown.
+    std::optional<int> Value() const;
+    /// Fills the combo of `panel` with the parameter's choices and selects the item of m_value
     /// (no item for a value without one). Without a register link for the parameter the combo
     /// and its label are hidden and false is answered; otherwise they are shown.
     bool Fill(QWidget* panel, const OrvParamStorage* store, const RegisterMap* document);
@@ -43,14 +45,14 @@ public:
     void RemoveItem(int index);
     /// Deletes the items from `count` on, so that items 0 to count-1 remain.
     void KeepFirst(int count);
-    /// A value notified from elsewhere: when it differs from m_nValue it is kept and its item
+    /// A value notified from elsewhere: when it differs from m_value it is kept and its item
     /// selected in m_nIndex (a value without an item selects none). True when kept.
     bool OnValueChanged(int value);
     /// The panel's data exchange: save takes the combo's selection into m_nIndex, otherwise
     /// m_nIndex is shown.
     void Exchange(bool save);
     /// The operator's pick: the combo's selection is taken into m_nIndex and its value into
-    /// m_nValue, and answered; none when nothing is selected (m_nValue then stays).
+    /// m_value, and answered; none when nothing is selected (m_value then stays).
     std::optional<int> TakeChoice();
     /// The value of the item in m_nIndex; none when nothing is selected.
     std::optional<int> SelectedValue() const;
@@ -58,7 +60,7 @@ public:
 
 private:
     void Bind(QWidget* panel);
-    /// m_map from the items that remain; the item of m_nValue selected again.
+    /// m_map from the items that remain; the item of m_value selected again.
     void RebuildMap();
 
     QPointer<QComboBox> m_combo;

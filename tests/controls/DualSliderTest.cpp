@@ -159,6 +159,32 @@ TEST_F(DualFixture, ClickAboveGrabsOnlyMarkerTwo)
     EXPECT_EQ(released[1].lParam, 2);
 }
 
+// Example failure: a marker whose limit nobody read still stands where it stood last: it can be
+// grabbed and dragged (and its old value written), and it stops the other marker short of the
+// end of the range.
+TEST_F(DualFixture, AMarkerWithoutAReadingTakesNoGrabAndBoundsNothing)
+{
+    const int stood = slider.m_iMarkerPos1;
+    slider.ShowNoReading(2);
+    EXPECT_FALSE(slider.HasReading(2));
+    EXPECT_TRUE(slider.HasReading(1));
+    for (int x : {stood, slider.m_iMarkerPos1})
+        corvel::test::Drag(&slider, QPoint(x, MarkerY()), QPoint(x - 40, MarkerY()), 8);
+    EXPECT_EQ(listener.Last(2), -1) << "no move reported for the marker without a reading";
+
+    // Marker 1 passes where marker 2 stood, up to the end of the range.
+    corvel::test::Drag(&slider, QPoint(slider.m_iMarkerPos, MarkerY()), QPoint(slider.geometry.pixelMax + 40, MarkerY()),
+                       8);
+    EXPECT_GT(slider.m_iMarkerPos, stood);
+    EXPECT_LE(slider.m_iMarkerPos, slider.geometry.pixelMax);
+    EXPECT_GT(listener.Last(1), 50);
+    EXPECT_LE(listener.Last(1), 99);
+
+    // Placed again, the marker shows its reading and is grabbed as before.
+    ASSERT_EQ(slider.SetMarkerPos(2, 99), 1);
+    EXPECT_TRUE(slider.HasReading(2));
+}
+
 // Example failure: a value above the range moves the marker, or a slider whose range was never
 // set divides by zero.
 TEST(DualSlider, SetMarkerPosRefusesWhatItCannotPlace)

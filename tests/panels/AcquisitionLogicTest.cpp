@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -73,20 +75,27 @@ TEST(AcquisitionEnabling, SoftwareTriggerAndKnees)
             EXPECT_EQ(acq::SoftwareTriggerEnabled(false, type, mode), type == 4 && mode == 1) << type << mode;
             EXPECT_TRUE(acq::SoftwareTriggerEnabled(true, type, mode));
         }
+    // A type or mode nobody read frees the button only in debug mode.
+    for (const auto& [type, mode] : {std::pair<std::optional<int>, std::optional<int>>{std::nullopt, 1},
+                                     {4, std::nullopt}, {std::nullopt, std::nullopt}}) {
+        EXPECT_FALSE(acq::SoftwareTriggerEnabled(false, type, mode));
+        EXPECT_TRUE(acq::SoftwareTriggerEnabled(true, type, mode));
+    }
 
     struct Row {
         bool debug;
-        int wdr;
+        std::optional<int> wdr;  ///< none: nobody read it
         bool enabled;
         bool secondShown;
     } const rows[] = {
         {false, 0, false, true}, {false, 1, true, false}, {false, 2, true, true},
         {true, 0, true, true},   {true, 1, true, true},   {true, 2, true, true},
+        {false, std::nullopt, false, true}, {true, std::nullopt, true, true},
     };
     for (const Row& row : rows) {
         const acq::KneeState state = acq::KneeRules(row.debug, row.wdr);
-        EXPECT_EQ(state.enabled, row.enabled) << row.debug << row.wdr;
-        EXPECT_EQ(state.secondShown, row.secondShown) << row.debug << row.wdr;
+        EXPECT_EQ(state.enabled, row.enabled) << row.debug << row.wdr.value_or(-1);
+        EXPECT_EQ(state.secondShown, row.secondShown) << row.debug << row.wdr.value_or(-1);
     }
 }
 

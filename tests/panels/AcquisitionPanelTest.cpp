@@ -255,7 +255,7 @@ TEST_F(AcquisitionPanelTest, ANotifiedTriggerTypeOfZeroShowsNoItemAndCountsAsThe
     ASSERT_EQ(Item<QComboBox>(1469)->currentText(), "Software");
     SetElsewhere("TriggerType", 0);
     EXPECT_EQ(Item<QComboBox>(1469)->currentIndex(), -1);
-    EXPECT_EQ(p.m_combos[0].m_nValue, 1);
+    EXPECT_EQ(p.m_combos[0].m_value, Reading(1));
     EXPECT_FALSE(Item<QPushButton>(1473)->isEnabled());
     SetElsewhere("TriggerType", 4);
     EXPECT_TRUE(Item<QPushButton>(1473)->isEnabled());

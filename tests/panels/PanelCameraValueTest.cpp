@@ -945,6 +945,19 @@ protected:
         EXPECT_TRUE(Control(CDlgOutput::IDC_WIDTH)->isEnabled());
     }
 
+    /// The operator double-clicks a numeric control and types a value with Enter; a control
+    /// that is not usable takes neither the click nor the keys.
+    void TypeOverIfUsable(int id, const char* text)
+    {
+        OVNumericControl* numeric = Numeric(id);
+        ASSERT_NE(numeric, nullptr) << id;
+        QLineEdit* edit = numeric->edit;
+        QTest::mouseDClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() / 2, edit->height() / 2));
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        Settle();
+    }
+
     /// The slider's thumb, where the operator grabs it.
     static QPoint ThumbOf(QSlider* slider)
     {
@@ -1142,6 +1155,31 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_TRUE(WritesTo("AECLimitMax").empty());
          },
          [this] { EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000"); }},
+        {"AEC/AGC: the marker of an upper limit nobody read is not shown and takes no drag", 8, 3,
+         {{"AECEnable", 1}, {"ExposureMin", 10}, {"ExposureMax", 300000}, {"Exposure", 20000}, {"AECLimitMin", 100},
+          {"AECLimitMax", 5000}},
+         {"AECLimitMax"},
+         [this] {
+             CDualSlider* slider = static_cast<CDlgAECAGC*>(panel)->AecSlider();
+             ASSERT_NE(slider, nullptr);
+             SaveShot(panel, "no-reading-aec-limit");
+             const ctl::SRect& r = slider->marker2Rect;
+             const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+             corvel::test::Drag(slider, from, from - QPoint(30, 0));
+         },
+         [this] {
+             CDualSlider* slider = static_cast<CDlgAECAGC*>(panel)->AecSlider();
+             EXPECT_FALSE(slider->HasReading(2));
+             EXPECT_TRUE(slider->HasReading(1));
+             EXPECT_TRUE(WritesTo("AECLimitMax").empty());
+             EXPECT_TRUE(WritesTo("AECLimitMin").empty());
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), dashes);
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MIN), "100");
+         },
+         [this] {
+             EXPECT_TRUE(static_cast<CDlgAECAGC*>(panel)->AecSlider()->HasReading(2));
+             EXPECT_EQ(Shown(CDlgAECAGC::IDC_AEC_MAX), "5000");
+         }},
         {"lens: an iris move while the step is unread does not write a step back", 4, 7,
          {{panel_names::lens::kActiveMount, 3}, {"CanonLensCtrlStatus", 8},
           {"CanonIrisRange", (20u << 16) | (8u << 8) | 8u}, {panel_names::lens::kIrisPosition, 16},
@@ -1391,6 +1429,100 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_TRUE(WriteFrames().empty());
          },
          [this] { EXPECT_EQ(Shown(1456), "120"); }},
+        {"acquisition: a trigger type nobody read enables no software trigger", 4, 2,
+         {{"TriggerType", 4}, {"AcquisitionMode", 1}}, {"TriggerType"},
+         [this] { Click(1473); },
+         [this] {
+             EXPECT_EQ(Shown(1469), QString());
+             EXPECT_FALSE(Control(1473)->isEnabled());
+             EXPECT_TRUE(WritesTo("TriggerSoft").empty());
+         },
+         [this] { EXPECT_TRUE(Control(1473)->isEnabled()); }},
+        {"acquisition: a WDR mode nobody read enables no knee", 4, 2, {{"WDRMode", 2}, {"Knee1Position", 40}},
+         {"WDRMode"},
+         [this] { TypeOverIfUsable(1682, "50"); },
+         [this] {
+             EXPECT_EQ(Shown(1517), QString());
+             EXPECT_FALSE(Control(1682)->isEnabled());
+             EXPECT_TRUE(WritesTo("Knee1Position").empty());
+             EXPECT_EQ(Field("Knee1Position"), 40);
+         },
+         [this] {
+             EXPECT_TRUE(Control(1682)->isEnabled());
+             EXPECT_EQ(Shown(1682), "40");
+         }},
+        {"output: over a pulse-count word nobody read the count is usable, written with the camera's mode", 4, 1,
+         {{"PulseNumber", 0x10019}}, {"PulseNumber"},
+         [this] {
+             ASSERT_EQ(Shown(CDlgOutput::IDC_COUNT_EDIT), dashes);
+             Answer("PulseNumber");
+             TypeInto(CDlgOutput::IDC_COUNT_EDIT, "30");
+         },
+         [this] {
+             EXPECT_EQ(WritesTo("PulseNumber"), Frames{WriteOf("PulseNumber", 0x10000 | 30)});
+             EXPECT_EQ(Shown(CDlgOutput::IDC_COUNT_EDIT), "30");
+             EXPECT_FALSE(Control(CDlgOutput::IDC_COUNT_EDIT)->isEnabled()) << "the camera's mode is continuous";
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgOutput::IDC_CONTINUOUS), "checked");
+             EXPECT_FALSE(Control(CDlgOutput::IDC_COUNT_EDIT)->isEnabled());
+         }},
+        {"output: a period typed while the time base is unread is not written in another step", 4, 1,
+         {{"PulseGran", 1}, {"PulsePeriod", 50}, {"PulseWidth", 20}}, {"PulseGran"},
+         [this] { TypeOver(CDlgOutput::IDC_PERIOD, "300"); },
+         [this] {
+             EXPECT_TRUE(WritesTo("PulsePeriod").empty());
+             EXPECT_TRUE(WritesTo("PulseWidth").empty());
+             EXPECT_EQ(Shown(CDlgOutput::IDC_PERIOD), dashes);
+             EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), dashes);
+         },
+         [this] { ExpectPulse("500", "200"); }},
+        {"output: a time base picked while the period is unread shows no period nobody read", 4, 1, pulse,
+         {"PulsePeriod"},
+         [this] { PickWithKey(CDlgOutput::IDC_GRANULARITY, Qt::Key_Down); },
+         [this] {
+             EXPECT_EQ(WritesTo("PulseGran"), Frames{WriteOf("PulseGran", 1)});
+             EXPECT_TRUE(WritesTo("PulsePeriod").empty());
+             EXPECT_TRUE(WritesTo("PulseWidth").empty());
+             EXPECT_EQ(Shown(CDlgOutput::IDC_PERIOD), dashes);
+             EXPECT_EQ(Shown(CDlgOutput::IDC_WIDTH), "400") << "the camera's 40 counts on the new step";
+             for (int id : {int(CDlgOutput::IDC_GRANULARITY), int(CDlgOutput::IDC_PERIOD), int(CDlgOutput::IDC_WIDTH)})
+                 EXPECT_TRUE(Control(id)->isEnabled()) << id;
+         },
+         [this] { ExpectPulse("1000", "400"); }},
+        {"Kelmir gain: a day/night mode nobody read enables neither group", 7, 0,
+         {{panel_names::kelmir::kDayNightMode, 0}, {"GainA2", 1000}}, {panel_names::kelmir::kDayNightMode},
+         [this] { TypeOverIfUsable(CDlgGainOffsetKelmir::kChannelIds[0].dayGain, "12"); },
+         [this] {
+             EXPECT_EQ(Shown(CDlgGainOffsetKelmir::IDC_DAY_NIGHT_MODE), QString());
+             for (int id : {CDlgGainOffsetKelmir::kChannelIds[0].dayGain, CDlgGainOffsetKelmir::kChannelIds[0].nightGain,
+                            int(CDlgGainOffsetKelmir::IDC_DAY_NIGHT_THRESHOLD)})
+                 EXPECT_FALSE(Control(id)->isEnabled()) << id;
+             EXPECT_TRUE(WritesTo("GainA2").empty());
+             EXPECT_EQ(Field("GainA2"), 1000);
+         },
+         [this] {
+             EXPECT_TRUE(Control(CDlgGainOffsetKelmir::kChannelIds[0].dayGain)->isEnabled());
+             EXPECT_FALSE(Control(CDlgGainOffsetKelmir::kChannelIds[0].nightGain)->isEnabled());
+         }},
+        {"white balance: a Manual mode picked over no reading and refused enables no coefficient", 4, 5,
+         {{"CCD_Type", kColourSensor}, {panel_names::white_balance::kWBMode, 2},
+          {panel_names::white_balance::kWBRed, 300}},
+         {panel_names::white_balance::kWBMode},
+         [this] {
+             Pick(CDlgWhiteBalance::IDC_MODE, "Manual");
+             TypeOverIfUsable(1323, "310");
+         },
+         [this] {
+             EXPECT_EQ(WritesTo(panel_names::white_balance::kWBMode).size(), 1u);
+             EXPECT_EQ(Shown(CDlgWhiteBalance::IDC_MODE), QString());
+             EXPECT_FALSE(Control(1323)->isEnabled());
+             EXPECT_TRUE(WritesTo(panel_names::white_balance::kWBRed).empty());
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgWhiteBalance::IDC_MODE), "Auto");
+             EXPECT_FALSE(Control(1323)->isEnabled());
+         }},
         {"Kelmir gain: a preset read-out the camera refused shows no reading, never 0x00000000", 7, 0,
          {{"EMGain20XC", 0x2123}}, {},
          [this] {
