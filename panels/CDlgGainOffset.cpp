@@ -350,6 +350,14 @@ void CDlgGainOffset::OnParamChanged(const _OrvStParam* param)
     UpdateData(false);
 }
 
+void CDlgGainOffset::OnParamUnread(const _OrvStParam* param)
+{
+    COptionDialog::OnParamUnread(param);
+    // A tap balance mode nobody read enables no more taps than every mode does.
+    if (std::strcmp(param->name, names::kTBMode) == 0)
+        UpdateEnabling(m_agcOn);
+}
+
 void CDlgGainOffset::OnTapChanged(TapRow& row, int tap, std::int64_t value)
 {
     scaled_numeric::TapChanged(std::span(row.controls.data(), static_cast<std::size_t>(m_tapCount)),

@@ -49,6 +49,7 @@ public:
     bool RefreshFromStorage() override;
     void ReloadValues() override;
     void OnParamChanged(const _OrvStParam* param) override;
+    void OnParamUnread(const _OrvStParam* param) override;
 
     void OnCbnSelchangeTBMode();
     /// Shows the taps below the allowed count, puts the Link boxes under the last row in use

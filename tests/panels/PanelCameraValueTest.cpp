@@ -1239,6 +1239,23 @@ TEST_F(ReadingStateTest, UnknownIsAStateOfTheValueNeverZero)
              EXPECT_TRUE(Control(CDlgGainOffset::kTapIds[1].gain)->isEnabled());
              EXPECT_TRUE(Control(CDlgGainOffset::IDC_LINK_GAIN)->isEnabled());
          }},
+        {"gain/offset: a tap balance mode that becomes unread elsewhere takes back the taps it enabled", 4, 0,
+         {{"TapsAllowed", 2}, {go::kActiveTaps, 2}, {go::kTBMode, 0}}, {},
+         [this] {
+             ASSERT_TRUE(Control(CDlgGainOffset::kTapIds[1].gain)->isEnabled());
+             // The terminal (or a script's end) reads the mode and the camera refuses it.
+             Refuse(go::kTBMode);
+             std::int64_t mode = 0;
+             EXPECT_NE(window->m_Link.GetParamInt(go::kTBMode, &mode), 0);
+             Answer(go::kTBMode);
+         },
+         [this] {
+             EXPECT_EQ(Shown(CDlgGainOffset::IDC_TB_MODE), QString());
+             EXPECT_TRUE(Control(CDlgGainOffset::kTapIds[0].gain)->isEnabled());
+             EXPECT_FALSE(Control(CDlgGainOffset::kTapIds[1].gain)->isEnabled());
+             EXPECT_FALSE(Control(CDlgGainOffset::IDC_LINK_GAIN)->isEnabled());
+         },
+         [this] { EXPECT_TRUE(Control(CDlgGainOffset::kTapIds[1].gain)->isEnabled()); }},
         {"Kelmir image: while the binning is unread the AOI is not editable", 7, 4,
          {{im::kBinHorzMode, 0}, {im::kBinVertMode, 0}}, {im::kBinHorzMode},
          [] {},
