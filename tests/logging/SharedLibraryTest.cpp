@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <elf.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -348,7 +349,13 @@ TEST(OrvLogLibrary, AWriterKilledWhileOthersAppendLosesNoneOfTheirRecords)
     ASSERT_GT(victim, 0);
     // Killed once it is writing, while the others append.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ReadBytes(dir / "shared.txt").size() < 64 * 1024 && std::chrono::steady_clock::now() < deadline)
+    // The size alone: a reader slower than the writer would chase the file's end for ever.
+    const auto size = [&] {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(dir / "shared.txt", error);
+        return error ? 0 : bytes;
+    };
+    while (size() < 64 * 1024 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const pid_t a = StartWriter({"write", "A", std::to_string(kCount), "0"}, dir.Path());
     const pid_t b = StartWriter({"write", "B", std::to_string(kCount), "0"}, dir.Path());
