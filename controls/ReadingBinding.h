@@ -25,6 +25,14 @@ class QComboBox;
 /// The camera's value of a parameter; nothing while it is not known.
 using Reading = std::optional<std::int64_t>;
 
+/// A reading as a control's integer (a list value, a slider position); nothing while unknown.
+inline std::optional<int> ReadingInt(const Reading& reading)
+{
+    if (!reading)
+        return std::nullopt;
+    return static_cast<int>(*reading);
+}
+
 class ReadingBinding {
 public:
     /// A numeric control; `toShown` turns the register value into the control's (identity when empty).

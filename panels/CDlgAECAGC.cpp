@@ -116,14 +116,6 @@ void SetSliderRange(CDualSlider* slider, int lo, int hi)
     slider->minGapPixels = slider->unitsPerPixel > 0.0 ? slider->minGapUnits / slider->unitsPerPixel : 0.0;
 }
 
-/// A limit as a slider position's integer; nothing while unknown.
-std::optional<int> IntOf(const Reading& r)
-{
-    if (!r)
-        return std::nullopt;
-    return static_cast<int>(*r);
-}
-
 int ToInt(std::int64_t v)
 {
     return acq::ToControlInt(v);
@@ -217,7 +209,7 @@ bool CDlgAECAGC::RefreshFromStorage()
     if (m_pAgcSlider) {
         SetSliderRange(m_pAgcSlider, m_gain.rawMin, m_gain.rawMax);
         for (int i = 0; i < 2; ++i)
-            PlaceMarker(m_pAgcSlider, i + 1, IntOf(m_agcLimit[i]));
+            PlaceMarker(m_pAgcSlider, i + 1, ReadingInt(m_agcLimit[i]));
         m_pAgcSlider->update();
     }
     if (CUpDownCtrl* spin = Spin(IDC_AGC_MIN_SPIN)) {
@@ -428,7 +420,7 @@ void CDlgAECAGC::SetAgcLimit(int which, int raw, bool moveMarker, bool write)
     }
     m_agcLimit[i] = shown;
     if (moveMarker)
-        PlaceMarker(m_pAgcSlider, which, IntOf(shown));
+        PlaceMarker(m_pAgcSlider, which, ReadingInt(shown));
     const int position = ToInt(shown.value_or(0));
     if (which == 1) {
         if (CUpDownCtrl* spin = Spin(IDC_AGC_MIN_SPIN))

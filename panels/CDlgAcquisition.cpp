@@ -421,10 +421,9 @@ void CDlgAcquisition::RefreshLiveValues()
 void CDlgAcquisition::UpdateSoftwareTrigger()
 {
     // A type or mode nobody read enables the button only where any would (debug mode).
-    const std::optional<int> mode = m_acquisitionMode ? std::optional<int>(static_cast<int>(*m_acquisitionMode))
-                                                      : std::nullopt;
     if (QWidget* button = GetDlgItem(kSoftwareTrigger))
-        button->setEnabled(acq::SoftwareTriggerEnabled(m_bDebugMode, m_combos[kTriggerTypeCombo].Value(), mode));
+        button->setEnabled(acq::SoftwareTriggerEnabled(m_bDebugMode, m_combos[kTriggerTypeCombo].Value(),
+                                                       ReadingInt(m_acquisitionMode)));
 }
 
 void CDlgAcquisition::UpdateKnees()

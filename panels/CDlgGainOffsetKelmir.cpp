@@ -348,7 +348,7 @@ void CDlgGainOffsetKelmir::WriteFine(int channel)
     const char* preset = FinePreset(channel);
     if (!preset || !m_fine[channel]) {
         m_fine[channel].reset();
-        scaled_numeric::ShowNoReading(m_fineControls[channel]);
+        ShowFine(channel);
         return;
     }
     WriteParamInt(preset, kelmir_gain::PresetWord(channel, *m_fine[channel]));
@@ -773,7 +773,7 @@ void CDlgGainOffsetKelmir::OnParamUnread(const _OrvStParam* param)
         const char* preset = FinePreset(c);
         if (std::strcmp(param->name, m_coarse[c].m_pszName) == 0 || (preset && std::strcmp(param->name, preset) == 0)) {
             m_fine[c].reset();
-            scaled_numeric::ShowNoReading(m_fineControls[c]);
+            ShowFine(c);
         }
     }
     // What was enabled from a mode now follows no mode.

@@ -373,7 +373,8 @@ void CDlgImageKelmir::ShowCoupledSelect(ComboParam& select, int enable)
         return;
     }
     // In use: the table the camera holds, none while nobody read it.
-    const auto it = select.m_value ? select.m_map.find(static_cast<int>(*select.m_value)) : select.m_map.end();
+    const std::optional<int> value = select.Value();
+    const auto it = value ? select.m_map.find(*value) : select.m_map.end();
     select.m_nIndex = it != select.m_map.end() ? it->second : -1;
 }
 

@@ -13,12 +13,6 @@ void ComboParam::Bind(QWidget* panel)
         m_combo = qobject_cast<QComboBox*>(wnd::GetDlgItem(panel, m_nComboId));
 }
 
-std::optional<int> ComboParam::Value() const
-{
-    if (!m_value)
-        return std::nullopt;
-    return static_cast<int>(*m_value);
-}
 
 bool ComboParam::Fill(QWidget* panel, const OrvParamStorage* store, const RegisterMap* document)
 {
@@ -74,7 +68,8 @@ void ComboParam::RebuildMap()
     m_map.clear();
     for (int i = 0; i < m_combo->count(); ++i)
         m_map[m_combo->itemData(i).toInt()] = i;
-    const auto it = m_value ? m_map.find(static_cast<int>(*m_value)) : m_map.end();
+    const std::optional<int> value = Value();
+    const auto it = value ? m_map.find(*value) : m_map.end();
     // A value whose item was cut shows no item, never a neighbour's.
     m_nIndex = it != m_map.end() ? it->second : -1;
     m_combo->setCurrentIndex(m_nIndex);

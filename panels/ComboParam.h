@@ -35,7 +35,7 @@ public:
     /// until a value is read, notified or picked).
     void SetRead(const Reading& value) { m_value = value; }
     /// The value as a control's integer; none while unknown.
-    std::optional<int> Value() const;
+    std::optional<int> Value() const { return ReadingInt(m_value); }
     /// Fills the combo of `panel` with the parameter's choices and selects the item of m_value
     /// (no item for a value without one). Without a register link for the parameter the combo
     /// and its label are hidden and false is answered; otherwise they are shown.
