@@ -181,12 +181,18 @@ void DefectMapEngine::Tick()
     }
 }
 
+void DefectMapEngine::LeaveSupervisorMode()
+{
+    // Said after a failure too: the camera may still be in supervisor mode.
+    if (!m_flash.SetSupervisorMode(false))
+        AddError("Leaving supervisor mode failed: " + m_flash.LastError());
+}
+
 void DefectMapEngine::Finish(const std::string& error)
 {
     if (!error.empty())
         AddError(error);
-    if (!m_flash.SetSupervisorMode(false))
-        AddError("Leaving supervisor mode failed: " + m_flash.LastError());
+    LeaveSupervisorMode();
     m_phase = Phase::Idle;
     m_progressPos = m_progressMax;
 }
@@ -695,8 +701,7 @@ void DefectMapEngine::FinishAdd(const std::string& error)
 {
     if (!error.empty())
         AddError(error);
-    if (!m_flash.SetSupervisorMode(false))
-        AddError("Leaving supervisor mode failed: " + m_flash.LastError());
+    LeaveSupervisorMode();
     m_buffer.clear();
     m_buffer.shrink_to_fit();
     m_old.clear();

@@ -181,6 +181,8 @@ private:
     void StartRestore(const std::string& why);
     /// Ends the running phase: leaves supervisor mode, records `error` (if any).
     void Finish(const std::string& error);
+    /// Leaves supervisor mode; a refused leave is added to the errors.
+    void LeaveSupervisorMode();
     /// A defect list read to its end: only such a list may be written back.
     void FinishComplete();
     /// Ends the add (leaves supervisor mode, frees the buffer) and reads the space again.
