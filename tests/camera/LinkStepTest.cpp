@@ -221,8 +221,9 @@ TEST_P(LinkStepTest, NoLaterValueIsAnotherRegistersWhereverTheLateAnswerFalls)
                  ASSERT_EQ(GetRegisterLink(*t.link, name, reg), 0);
                  const std::uint32_t before = t.transport->Register(reg.address);
                  std::int64_t v = 0;
-                 if (t.link->GetParamInt(name, &v) == 0)
+                 if (t.link->GetParamInt(name, &v) == 0) {
                      EXPECT_EQ(t.link->SetParamIntIfOnline(name, v, true, false), 0) << name;
+                 }
                  EXPECT_EQ(ValueCoder::DecodeField(t.transport->Register(reg.address), reg.mask, reg.shift),
                            ValueCoder::DecodeField(before, reg.mask, reg.shift))
                      << name << ": the write carried its own register's value";
@@ -236,8 +237,9 @@ TEST_P(LinkStepTest, NoLaterValueIsAnotherRegistersWhereverTheLateAnswerFalls)
                  CCameraLink::AnswerBuffer reply{};
                  std::uint32_t length = 0;
                  const int result = t.link->SendByteCommand(text, reply, &length);
-                 if (result == 0)
+                 if (result == 0) {
                      EXPECT_EQ(ValueCoder::BytesToWord(reply.data() + 1), t.transport->Register(t.AddressOf(name))) << name;
+                 }
              }
          }},
         {"workspace replay", "Exposure",
@@ -269,8 +271,9 @@ TEST_P(LinkStepTest, NoLaterValueIsAnotherRegistersWhereverTheLateAnswerFalls)
              const std::uint8_t frame[] = {0x52, static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
              std::uint32_t n = sizeof frame;
              CCameraLink::AnswerBuffer answer{};
-             if (t.link->TransactFixedTimeout(frame, &n, answer) == 0)
+             if (t.link->TransactFixedTimeout(frame, &n, answer) == 0) {
                  EXPECT_EQ(ValueCoder::BytesToWord(answer.data() + 1), t.transport->Register(a));
+             }
          }},
     };
     for (const WhereRow& row : rows) {
@@ -608,8 +611,9 @@ TEST_P(LinkStepTest, ARandomlyLateCameraNeverGivesAnotherRegistersValue)
         }
         case 3: {  // identification's raw read
             std::uint8_t bytes[4] = {};
-            if (link->ReadRegisterBytes(a, bytes) == 0)
+            if (link->ReadRegisterBytes(a, bytes) == 0) {
                 EXPECT_EQ(ValueCoder::BytesToWord(bytes), before);
+            }
             break;
         }
         case 4: {  // the terminal
@@ -617,8 +621,9 @@ TEST_P(LinkStepTest, ARandomlyLateCameraNeverGivesAnotherRegistersValue)
             std::snprintf(text, sizeof text, "52%04X", a);
             CCameraLink::AnswerBuffer reply{};
             std::uint32_t length = 0;
-            if (link->SendByteCommand(text, reply, &length) == 0)
+            if (link->SendByteCommand(text, reply, &length) == 0) {
                 EXPECT_EQ(ValueCoder::BytesToWord(reply.data() + 1), before);
+            }
             break;
         }
         case 6: {  // a script run (started as the scripting console starts one) reads the register raw
@@ -658,8 +663,9 @@ TEST_P(LinkStepTest, ARandomlyLateCameraNeverGivesAnotherRegistersValue)
             const std::uint8_t frame[] = {0x52, static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
             std::uint32_t n = sizeof frame;
             CCameraLink::AnswerBuffer answer{};
-            if (link->TransactFixedTimeout(frame, &n, answer) == 0 && answer[0] == 0x06)
+            if (link->TransactFixedTimeout(frame, &n, answer) == 0 && answer[0] == 0x06) {
                 EXPECT_EQ(ValueCoder::BytesToWord(answer.data() + 1), before);
+            }
             break;
         }
         }

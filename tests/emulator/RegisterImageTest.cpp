@@ -189,7 +189,8 @@ TEST(RegisterImage, CameraModelAndLibraryStartFromTheImage)
     emu.LoadRegisters(image);
     EXPECT_EQ(emu.Register(0x4242), 0u);
     for (const auto& [address, word] : image)
-        if (address != kBaudRateRegister)
+        if (address != kBaudRateRegister) {
             ASSERT_EQ(emu.Register(address), word) << std::hex << address;
+        }
     EXPECT_EQ(emu.Register(kBaudRateRegister), image.at(kBaudRateRegister) & ~kBaudRateMask);
 }

@@ -158,8 +158,11 @@ TEST(CrashHandler, ASentSignalNamesItsSenderAndAFaultItsAddress)
             ::close(ready[0]);
             InstallOrExit(dir, dumps);
             (void)!::write(ready[1], "y", 1);
-            if (!sent)
-                *static_cast<volatile int*>(reinterpret_cast<int*>(16)) = 1;
+            if (!sent) {
+                // A real fault at address 16; the pointer is volatile so the compiler keeps the store.
+                int* volatile fault = reinterpret_cast<int*>(16);
+                *fault = 1;
+            }
             for (;;)
                 ::pause();
         }
@@ -167,8 +170,9 @@ TEST(CrashHandler, ASentSignalNamesItsSenderAndAFaultItsAddress)
         char answer = 0;
         ASSERT_EQ(::read(ready[0], &answer, 1), 1);
         ::close(ready[0]);
-        if (sent)
+        if (sent) {
             ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+        }
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));

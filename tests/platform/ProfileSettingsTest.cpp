@@ -284,12 +284,14 @@ TEST(ProfileSettingsFileStates, OnlyAMissingFileIsEmptyAndNoOtherFileIsReplaced)
         const std::string kindAfter = ModeAndKind(file);
         if (!row.writes) {
             EXPECT_EQ(kindAfter, kindBefore) << "the file was replaced";
-            if (readable)
+            if (readable) {
                 EXPECT_EQ(dir.Read("Corvel.ini"), bytesBefore);
+            }
             continue;
         }
-        if (kindBefore != "missing")
+        if (kindBefore != "missing") {
             EXPECT_EQ(kindAfter.substr(0, 4), kindBefore.substr(0, 4)) << "a link must stay a link";
+        }
         ProfileSettings reread(file);
         EXPECT_EQ(reread.GetProfileInt("LastConfig", "DebugMode", 0), 1);
         EXPECT_EQ(reread.GetProfileInt("LastConfig", "Animation", 0), 1);
@@ -448,12 +450,15 @@ TEST(ProfileSettingsFaults, ACutFileKeepsEveryWholeLineThroughAWrite)
         ProfileSettings reread(file);
         const std::string kept = whole.substr(0, whole.rfind('\n', cut - 1) == std::string::npos ? 0 : whole.rfind('\n', cut - 1) + 1);
         EXPECT_EQ(reread.GetProfileInt("LastConfig", "DebugMode", 0), 1);
-        if (kept.find("Keep=7\n") != std::string::npos)
+        if (kept.find("Keep=7\n") != std::string::npos) {
             EXPECT_EQ(reread.GetProfileInt("Other", "Keep", 0), 7);
-        if (kept.find("PollingTime=500\n") != std::string::npos)
+        }
+        if (kept.find("PollingTime=500\n") != std::string::npos) {
             EXPECT_EQ(reread.GetProfileInt("LastConfig", "PollingTime", 0), 500);
-        if (kept.find("RunApp=/opt/tool\n") != std::string::npos)
+        }
+        if (kept.find("RunApp=/opt/tool\n") != std::string::npos) {
             EXPECT_EQ(reread.GetProfileString("LastConfig", "RunApp", ""), "/opt/tool");
+        }
     }
 }
 

@@ -724,10 +724,12 @@ TEST_F(DefectMapEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithin
             WhileSilent(kFlashToolRegisters, c.camera, [&] { return engine->FinishForExit(dpm::kExitBound); });
         EXPECT_FALSE(engine->Busy());
         EXPECT_LE(clock.Now() - start, dpm::kExitBound + std::chrono::seconds(1));
-        if (c.camera == Camera::SilentForThreeSeconds)
+        if (c.camera == Camera::SilentForThreeSeconds) {
             EXPECT_GE(clock.Now() - start, std::chrono::seconds(3)) << "the camera was waited for";
-        if (c.expected)
+        }
+        if (c.expected) {
             EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), *c.expected) << engine->LastError();
+        }
         if (*c.report == 0)
             EXPECT_EQ(report.text, "");
         else

@@ -815,10 +815,12 @@ TEST_F(UploadEngineTest, TheEndOfTheProgramInEachPhaseWaitsForTheCameraWithinThe
             WhileSilent(kFlashToolRegisters, c.camera, [&] { return engine->FinishForExit(download::kExitBound); });
         EXPECT_FALSE(engine->Running());
         EXPECT_LE(clock.Now() - start, download::kExitBound + std::chrono::seconds(1));
-        if (c.camera == Camera::SilentForThreeSeconds && c.phase != Phase::Reading)
+        if (c.camera == Camera::SilentForThreeSeconds && c.phase != Phase::Reading) {
             EXPECT_GE(clock.Now() - start, std::chrono::seconds(3)) << "the camera was waited for";
-        if (c.expected)
+        }
+        if (c.expected) {
             EXPECT_EQ(emu.FlashBytes(9, 0, 0x4000), *c.expected) << engine->Log();
+        }
         if (*c.report == 0) {
             EXPECT_EQ(report.text, "");
             EXPECT_FALSE(report.pagesLost);
